@@ -1,0 +1,133 @@
+#include "console/lifecycle.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console/key_commands.h"
+#include "console/main_screen.h"
+#include "model/alarms.h"
+#include "model/plant_solution.h"
+
+namespace corvale {
+
+namespace {
+
+// A failure that is not routed to the error path: a line end, then the
+// failure's number and where it occurred in light grey, and the end.
+[[noreturn]] void end_with_uncaught_failure(Console& c, int code, const char* where) {
+  char line[81];
+  std::snprintf(line, sizeof line, "Failure %d in %.60s", code, where);
+  c.end_line();
+  c.set_color(7);
+  c.write_text(line);
+  c.end_run();
+}
+
+// Routes a failed step to the error target, once; a failure with no target
+// installed, or one met while a failure is handled, is not routed.
+[[noreturn]] void handle_failure(Program& p, int code, const char* where) {
+  Console& c = p.console;
+  if (!c.error_target() || c.is_handling_failure()) end_with_uncaught_failure(c, code, where);
+  try {
+    c.error_target()();
+  } catch (const ComputeFailure& f) {
+    end_with_uncaught_failure(c, f.code, f.where);
+  } catch (const IllegalFunctionCall& f) {
+    end_with_uncaught_failure(c, failure_illegal_function_call, f.where);
+  }
+  end_with_uncaught_failure(c, failure_illegal_function_call, "error path");  // the target returned
+}
+
+[[noreturn]] void start_up_and_run(Program& p) {
+  Console& c = p.console;
+  PlantState& s = p.plant;
+  c.start_console();
+  s = PlantState{};
+  c.poll_traps();
+  p.version_text = program_version;
+  reset_design_parameters(s, p.host);
+  load_curve_constants(s, p.host);
+  arm_key_commands(p);
+  run_main_loop(p);
+}
+
+bool pass_changed_anything(const Program& p, std::uint64_t served_before) {
+  return p.console.served_count() != served_before ||
+         std::memcmp(&p.plant, &p.plant_at_pass_start, sizeof(PlantState)) != 0 ||
+         !(p.console.screen == p.screen_at_pass_start);
+}
+
+}  // namespace
+
+int start_program(Program& p) {
+  try {
+    try {
+      start_up_and_run(p);
+    } catch (const ComputeFailure& f) {
+      handle_failure(p, f.code, f.where);
+    } catch (const IllegalFunctionCall& f) {
+      handle_failure(p, failure_illegal_function_call, f.where);
+    }
+  } catch (const RunEnd& end) {
+    return end.status;
+  }
+}
+
+void run_pass(Program& p) {
+  Console& c = p.console;
+  c.poll_traps();
+  c.set_error_target([&p] { report_compute_failure(p); });
+  solve_plant(p.plant, p.host);
+  evaluate_alarms(p.plant, p.host);
+  draw_main_screen(p);
+}
+
+// The loop never pauses for its own sake. But a pass that served no key and
+// left the plant and every page as it found them would be followed by an
+// identical pass, so the loop then blocks until input arrives instead; what
+// the screen shows and how keys act are the same as with an endless loop.
+void run_main_loop(Program& p) {
+  Console& c = p.console;
+  for (;;) {
+    std::uint64_t events_before = c.keyboard.event_count();
+    std::uint64_t served_before = c.served_count();
+    p.plant_at_pass_start = p.plant;
+    p.screen_at_pass_start = c.screen;
+    run_pass(p);
+    if (pass_changed_anything(p, served_before))
+      c.present();
+    else
+      c.wait_for_input(events_before);
+  }
+}
+
+void report_compute_failure(Program& p) {
+  Console& c = p.console;
+  c.poll_traps();
+  c.set_handling_failure();
+  c.poll_traps();
+  c.locate(24, 1);
+  c.poll_traps();
+  c.write_text("Unable to compute!");
+  c.end_line();
+  exit_program(p);
+}
+
+void exit_program(Program& p) {
+  Console& c = p.console;
+  c.poll_traps();
+  c.set_color(10);
+  c.poll_traps();
+  c.locate(25, 1);
+  c.poll_traps();
+  c.write_text("Program ended.");
+  c.poll_traps();
+  c.locate(25, 56);
+  c.poll_traps();
+  c.write_text(owner_text);
+  c.write_text(p.version_text);
+  c.poll_traps();
+  c.end_run();
+}
+
+}  // namespace corvale

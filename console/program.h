@@ -1,0 +1,41 @@
+// The program: the one plant state, the console and the constant texts,
+// alive from start-up to the end of the run.
+#pragma once
+
+#include <string>
+
+#include "model/plant_host.h"
+#include "model/plant_state.h"
+#include "services/console.h"
+
+namespace corvale {
+
+// The plant model's view of the console: each model step begins with a
+// polling point, and the model's screen writes go to the active page.
+class ConsoleHost final : public PlantHost {
+ public:
+  explicit ConsoleHost(Console& console) : console_(console) {}
+  void step() override { console_.poll_traps(); }
+  void locate(int row, int col) override { console_.locate(row, col); }
+  void write_text(std::string_view text) override { console_.write_text(text); }
+  void clear_screen() override { console_.clear_screen(); }
+
+ private:
+  Console& console_;
+};
+
+struct Program {
+  explicit Program(Console& c) : console(c), host(c) {}
+
+  Console& console;
+  ConsoleHost host;
+  PlantState plant{};
+  std::string version_text;
+
+  // State at the head of the current pass, to tell an idle pass (one that
+  // changed nothing, so the next would be identical) from a busy one.
+  PlantState plant_at_pass_start{};
+  TextScreen screen_at_pass_start{};
+};
+
+}  // namespace corvale

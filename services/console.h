@@ -1,0 +1,88 @@
+// The console: text screen, keyboard and the run services the program is
+// written against.
+//
+// Polling points are explicit: a step of the program calls `poll_traps()`
+// and then does its work, so a step that holds several console operations
+// (a label with its value) has one polling point, and none lies inside a
+// step. `poll_traps` serves at most one due trap, the lowest numbered; its
+// action runs to its end, nested polling points included.
+//
+// Failures travel as exceptions: an invalid argument raises
+// `IllegalFunctionCall`, the plant model raises `ComputeFailure`, and the
+// program's lifecycle routes either to the error target. `end_run` throws
+// `RunEnd`, which carries the exit status out of everything that runs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "services/keyboard.h"
+#include "services/terminal_port.h"
+#include "services/text_screen.h"
+
+namespace corvale {
+
+struct RunEnd {
+  int status;
+};
+
+using ErrorTarget = std::function<void()>;
+
+class Console {
+ public:
+  explicit Console(TerminalPort* port = nullptr) : port_(port) {}
+
+  TextScreen screen;
+  Keyboard keyboard;
+
+  // Run services.
+  void start_console();
+  void set_error_target(ErrorTarget target);
+  void poll_traps() {
+    if (int trap = keyboard.due_trap()) serve(trap);
+  }
+  [[noreturn]] void end_run();
+
+  // Error state.
+  const ErrorTarget& error_target() const { return error_target_; }
+  bool is_handling_failure() const { return handling_failure_; }
+  void set_handling_failure() { handling_failure_ = true; }
+
+  // Screen operations (on the active page).
+  void select_screen(int mode, int color_switch, int active, int visible) {
+    screen.select_screen(mode, color_switch, active, visible);
+  }
+  void clear_screen() { screen.clear_screen(); }
+  void locate(int row, int col) { screen.locate(row, col); }
+  void set_color(int foreground) { screen.set_color(foreground); }
+  void write_text(std::string_view text);
+  void end_line() { screen.end_line(); }
+
+  // Keyboard operations.
+  void define_key(int trap, std::string_view key_spec) { keyboard.define_key(trap, key_spec); }
+  void set_key_handler(int trap, KeyAction action) { keyboard.set_key_handler(trap, std::move(action)); }
+  void enable_key(int trap) { keyboard.enable_key(trap); }
+  std::string poll_key();
+
+  // Showing the screen. `present` shows the visible page on the terminal;
+  // `wait_for_input` blocks until a press or other event arrives after
+  // `seen` (presenting first). Without a port both do nothing.
+  void present();
+  void wait_for_input(std::uint64_t seen);
+
+  // Number of trap actions started so far.
+  std::uint64_t served_count() const { return served_; }
+
+ private:
+  void serve(int trap);
+  [[noreturn]] void ctrl_break_end();
+
+  TerminalPort* port_;
+  ErrorTarget error_target_;
+  bool handling_failure_ = false;
+  std::uint64_t served_ = 0;
+};
+
+}  // namespace corvale

@@ -1,0 +1,161 @@
+#include "services/keyboard.h"
+
+#include "services/text_screen.h"
+
+namespace corvale {
+
+namespace {
+
+constexpr std::uint8_t both_shifts = key_flag::left_shift | key_flag::right_shift;
+constexpr std::uint8_t shift_ctrl_alt = both_shifts | key_flag::ctrl | key_flag::alt;
+constexpr std::uint32_t defined_bit = 1u << 24;
+
+// Scan codes trapped on the code alone, with their trap numbers.
+int fixed_trap(std::uint8_t scan_code) {
+  if (scan_code >= scan::f1 && scan_code <= scan::f10) return scan_code - scan::f1 + 1;
+  switch (scan_code) {
+    case scan::up: return 11;
+    case scan::left: return 12;
+    case scan::right: return 13;
+    case scan::down: return 14;
+    case scan::f11: return 30;
+    case scan::f12: return 31;
+    default: return 0;
+  }
+}
+
+bool is_modifier_or_lock(std::uint8_t scan_code) {
+  switch (scan_code) {
+    case scan::ctrl: case scan::left_shift: case scan::right_shift: case scan::alt:
+    case scan::caps_lock: case scan::num_lock: case scan::scroll_lock:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Either Shift bit counts as both.
+std::uint8_t widen_shift(std::uint8_t flags) {
+  return (flags & both_shifts) ? flags | both_shifts : flags;
+}
+
+void check_trap(int trap, int low, int high, const char* where) {
+  if (trap < low || trap > high) throw IllegalFunctionCall{where};
+}
+
+}  // namespace
+
+void Keyboard::press(KeyPress key) {
+  std::uint8_t flags = widen_shift(key.flags & ~key_flag::insert);
+  if (key.scan_code == scan::scroll_lock && (flags & shift_ctrl_alt) == key_flag::ctrl) {
+    ctrl_break_.store(true, std::memory_order_release);
+  } else if (int trap = fixed_trap(key.scan_code); trap && is_watched(trap)) {
+    set_pending(trap);
+  } else if (int defined = match_defined(key.scan_code, flags)) {
+    set_pending(defined);
+  } else if (!is_modifier_or_lock(key.scan_code) && (key.scan_code || key.char_code)) {
+    queue_keystroke(Keystroke{key.char_code, key.scan_code});
+  }
+  post_event();
+}
+
+bool Keyboard::is_watched(int trap) const {
+  std::uint64_t enabled = flags_.load(std::memory_order_acquire) >> (32 + trap) & 1;
+  return enabled || (running_.load(std::memory_order_acquire) >> trap & 1);
+}
+
+void Keyboard::set_pending(int trap) { flags_.fetch_or(std::uint64_t{1} << trap, std::memory_order_acq_rel); }
+
+// Defined keys are tried in trap order; an entry that matches but is not
+// watched lets the search go on.
+int Keyboard::match_defined(std::uint8_t scan_code, std::uint8_t flags) const {
+  for (int trap = 15; trap <= 29; ++trap) {
+    std::uint32_t m = matches_[trap].load(std::memory_order_acquire);
+    if (!(m & defined_bit)) continue;
+    std::uint8_t code = m >> 16 & 0xFF, required = m >> 8 & 0xFF, mask = m & 0xFF;
+    if (code == scan_code && (flags & mask) == required && is_watched(trap)) return trap;
+  }
+  return 0;
+}
+
+void Keyboard::define_key(int trap, std::string_view key_spec) {
+  check_trap(trap, 15, 29, "define_key");
+  if (key_spec.size() != 2 && key_spec.size() != 3) throw IllegalFunctionCall{"define_key"};
+  std::uint8_t required = widen_shift(static_cast<std::uint8_t>(key_spec[0]));
+  std::uint8_t ignored = key_spec.size() == 3 ? static_cast<std::uint8_t>(key_spec[2]) & 0x7F : key_flag::scroll_lock;
+  ignored = widen_shift(ignored);
+  std::uint8_t mask = 0xFF ^ ignored;
+  std::uint8_t code = static_cast<std::uint8_t>(key_spec[1]);
+  std::uint32_t m = defined_bit | std::uint32_t{code} << 16 | std::uint32_t(required & mask) << 8 | mask;
+  matches_[trap].store(m, std::memory_order_release);
+}
+
+void Keyboard::set_key_handler(int trap, KeyAction action) {
+  check_trap(trap, 1, trap_count, "set_key_handler");
+  actions_[trap] = std::move(action);
+}
+
+void Keyboard::enable_key(int trap) {
+  check_trap(trap, 1, trap_count, "enable_key");
+  if (is_running(trap)) return;  // the end of the running action enables it
+  flags_.fetch_or(std::uint64_t{1} << (32 + trap), std::memory_order_acq_rel);
+}
+
+void Keyboard::disable_key(int trap) {
+  check_trap(trap, 1, trap_count, "disable_key");
+  flags_.fetch_and(~(std::uint64_t{1} << (32 + trap)), std::memory_order_acq_rel);
+}
+
+void Keyboard::reset() {
+  flags_.store(0);
+  running_.store(0);
+  ctrl_break_.store(false);
+  for (auto& m : matches_) m.store(0);
+  for (auto& a : actions_) a = nullptr;
+}
+
+void Keyboard::begin_action(int trap) {
+  running_.fetch_or(1u << trap, std::memory_order_acq_rel);
+  std::uint64_t both = std::uint64_t{1} << trap | std::uint64_t{1} << (32 + trap);
+  flags_.fetch_and(~both, std::memory_order_acq_rel);
+}
+
+void Keyboard::end_action(int trap) {
+  flags_.fetch_or(std::uint64_t{1} << (32 + trap), std::memory_order_acq_rel);
+  running_.fetch_and(~(1u << trap), std::memory_order_acq_rel);
+}
+
+void Keyboard::queue_keystroke(Keystroke k) {
+  std::lock_guard lock(queue_mutex_);
+  if (queue_count_ == keystroke_queue_size) return;  // full: dropped
+  queue_[(queue_head_ + queue_count_) % keystroke_queue_size] = k;
+  ++queue_count_;
+}
+
+bool Keyboard::has_keystroke() const {
+  std::lock_guard lock(queue_mutex_);
+  return queue_count_ > 0;
+}
+
+std::string Keyboard::take_keystroke() {
+  std::lock_guard lock(queue_mutex_);
+  if (queue_count_ == 0) return {};
+  Keystroke k = queue_[queue_head_];
+  queue_head_ = (queue_head_ + 1) % keystroke_queue_size;
+  --queue_count_;
+  if (k.char_code) return std::string(1, static_cast<char>(k.char_code));
+  return std::string{'\0', static_cast<char>(k.scan_code)};
+}
+
+void Keyboard::clear_queue() {
+  std::lock_guard lock(queue_mutex_);
+  queue_head_ = 0;
+  queue_count_ = 0;
+}
+
+void Keyboard::post_event() {
+  events_.fetch_add(1, std::memory_order_acq_rel);
+  events_.notify_all();
+}
+
+}  // namespace corvale

@@ -1,0 +1,103 @@
+// The keyboard service: trapped keys and the queue of ordinary keystrokes.
+//
+// Every press is classified as it arrives, in this order: Ctrl-Break (sets
+// the request), function and cursor keys (traps 1 to 14, 30, 31, by scan code
+// alone), keys defined by `define_key` (traps 15 to 29, by scan code and
+// flags), and otherwise the queue of ordinary keystrokes (15 at most; a
+// sixteenth is dropped).
+//
+// Presses may come from another thread. Each record is one indivisible
+// update: the pending and enabled flags of all traps share one atomic word
+// (pending of trap n in bit n, enabled in bit 32 + n), which is also the
+// summary that an idle `due_trap` tests with a single load. Trap actions are
+// never run here: the console runs them at its polling points.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "services/key_press.h"
+
+namespace corvale {
+
+constexpr int trap_count = 31;  // trap numbers 1 to 31
+constexpr int keystroke_queue_size = 15;
+
+using KeyAction = std::function<void()>;
+
+// One keystroke of the queue: character code and scan code.
+struct Keystroke {
+  std::uint8_t char_code;
+  std::uint8_t scan_code;
+};
+
+class Keyboard {
+ public:
+  // Key intake; any thread.
+  void press(KeyPress key);
+
+  // Trap table; program thread.
+  void define_key(int trap, std::string_view key_spec);
+  void set_key_handler(int trap, KeyAction action);
+  void enable_key(int trap);
+  void disable_key(int trap);
+  void reset();  // clears every trap, the request and the definitions; keeps the queue
+
+  // The lowest trap that is both pending and enabled, or 0.
+  int due_trap() const {
+    std::uint64_t w = flags_.load(std::memory_order_acquire);
+    std::uint64_t due = w & (w >> 32) & 0xFFFFFFFEu;
+    return due ? __builtin_ctzll(due) : 0;
+  }
+  // Serving a trap: it becomes running (and so still watched) before its
+  // pending and enabled flags clear; at the end it is enabled again before
+  // running clears.
+  void begin_action(int trap);
+  void end_action(int trap);
+  const KeyAction& action(int trap) const { return actions_[trap]; }
+
+  bool is_pending(int trap) const { return flags_.load() >> trap & 1; }
+  bool is_enabled(int trap) const { return flags_.load() >> (32 + trap) & 1; }
+  bool is_running(int trap) const { return running_.load() >> trap & 1; }
+
+  // Queue of ordinary keystrokes.
+  bool has_keystroke() const;
+  std::string take_keystroke();  // "" if empty; one char, or NUL and scan code
+  void clear_queue();
+
+  bool ctrl_break_requested() const { return ctrl_break_.load(std::memory_order_acquire); }
+
+  // Counts every press (and any other wake-up a back end posts), so that a
+  // waiting program can block until something arrives.
+  std::uint64_t event_count() const { return events_.load(std::memory_order_acquire); }
+  void post_event();
+  void wait_for_event(std::uint64_t seen) const { events_.wait(seen, std::memory_order_acquire); }
+
+ private:
+  bool is_watched(int trap) const;
+  void set_pending(int trap);
+  int match_defined(std::uint8_t scan_code, std::uint8_t flags) const;
+  void queue_keystroke(Keystroke k);
+
+  std::atomic<std::uint64_t> flags_{0};
+  std::atomic<std::uint32_t> running_{0};
+  std::atomic<bool> ctrl_break_{false};
+  std::atomic<std::uint64_t> events_{0};
+  // Stored match of traps 15 to 29: bit 24 defined, bits 16-23 scan code,
+  // bits 8-15 required flags, bits 0-7 mask. Atomic so that the intake may
+  // read a definition while the program stores it.
+  std::array<std::atomic<std::uint32_t>, trap_count + 1> matches_{};
+  std::array<KeyAction, trap_count + 1> actions_{};
+
+  mutable std::mutex queue_mutex_;
+  std::array<Keystroke, keystroke_queue_size> queue_{};
+  int queue_head_ = 0;
+  int queue_count_ = 0;
+};
+
+}  // namespace corvale
