@@ -60,9 +60,13 @@ bool pass_changed_anything(const Program& p, std::uint64_t served_before) {
 }  // namespace
 
 int start_program(Program& p) {
+  return run_guarded(p, [&p] { start_up_and_run(p); });
+}
+
+int run_guarded(Program& p, const std::function<void()>& body) {
   try {
     try {
-      start_up_and_run(p);
+      body();
     } catch (const ComputeFailure& f) {
       handle_failure(p, f.code, f.where);
     } catch (const IllegalFunctionCall& f) {
@@ -71,6 +75,7 @@ int start_program(Program& p) {
   } catch (const RunEnd& end) {
     return end.status;
   }
+  return 0;  // the body returned: not a way the program ends
 }
 
 void run_pass(Program& p) {

@@ -9,6 +9,7 @@
 // the exit status.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "console/program.h"
@@ -22,6 +23,12 @@ inline constexpr std::string_view program_version = "4-28-94";
 
 // Runs the program to its end and returns the exit status.
 int start_program(Program& p);
+
+// Runs `body` as the program's top level: a failure of any step is routed
+// to the error target (once; a failure with none installed, or met while one
+// is handled, ends the run with a failure line), and the end of the run
+// gives the exit status.
+int run_guarded(Program& p, const std::function<void()>& body);
 
 [[noreturn]] void run_main_loop(Program& p);
 [[noreturn]] void report_compute_failure(Program& p);

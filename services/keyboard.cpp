@@ -46,6 +46,7 @@ void check_trap(int trap, int low, int high, const char* where) {
 }  // namespace
 
 void Keyboard::press(KeyPress key) {
+  std::unique_lock lock(trap_mutex_);
   std::uint8_t flags = widen_shift(key.flags & ~key_flag::insert);
   if (key.scan_code == scan::scroll_lock && (flags & shift_ctrl_alt) == key_flag::ctrl) {
     ctrl_break_.store(true, std::memory_order_release);
@@ -54,6 +55,7 @@ void Keyboard::press(KeyPress key) {
   } else if (int defined = match_defined(key.scan_code, flags)) {
     set_pending(defined);
   } else if (!is_modifier_or_lock(key.scan_code) && (key.scan_code || key.char_code)) {
+    lock.unlock();
     queue_keystroke(Keystroke{key.char_code, key.scan_code});
   }
   post_event();
@@ -97,16 +99,19 @@ void Keyboard::set_key_handler(int trap, KeyAction action) {
 
 void Keyboard::enable_key(int trap) {
   check_trap(trap, 1, trap_count, "enable_key");
+  std::lock_guard lock(trap_mutex_);
   if (is_running(trap)) return;  // the end of the running action enables it
   flags_.fetch_or(std::uint64_t{1} << (32 + trap), std::memory_order_acq_rel);
 }
 
 void Keyboard::disable_key(int trap) {
   check_trap(trap, 1, trap_count, "disable_key");
+  std::lock_guard lock(trap_mutex_);
   flags_.fetch_and(~(std::uint64_t{1} << (32 + trap)), std::memory_order_acq_rel);
 }
 
 void Keyboard::reset() {
+  std::lock_guard lock(trap_mutex_);
   flags_.store(0);
   running_.store(0);
   ctrl_break_.store(false);
@@ -115,12 +120,14 @@ void Keyboard::reset() {
 }
 
 void Keyboard::begin_action(int trap) {
+  std::lock_guard lock(trap_mutex_);
   running_.fetch_or(1u << trap, std::memory_order_acq_rel);
   std::uint64_t both = std::uint64_t{1} << trap | std::uint64_t{1} << (32 + trap);
   flags_.fetch_and(~both, std::memory_order_acq_rel);
 }
 
 void Keyboard::end_action(int trap) {
+  std::lock_guard lock(trap_mutex_);
   flags_.fetch_or(std::uint64_t{1} << (32 + trap), std::memory_order_acq_rel);
   running_.fetch_and(~(1u << trap), std::memory_order_acq_rel);
 }

@@ -9,8 +9,11 @@
 // Presses may come from another thread. Each record is one indivisible
 // update: the pending and enabled flags of all traps share one atomic word
 // (pending of trap n in bit n, enabled in bit 32 + n), which is also the
-// summary that an idle `due_trap` tests with a single load. Trap actions are
-// never run here: the console runs them at its polling points.
+// summary that an idle `due_trap` tests with a single load. A press and a
+// change of a trap's state (enable, begin and end of its action) hold
+// `trap_mutex_`, so a press never sees a trap half way between enabled and
+// running; the idle test takes no lock. Trap actions are never run here:
+// the console runs them at its polling points.
 #pragma once
 
 #include <array>
@@ -84,6 +87,7 @@ class Keyboard {
   int match_defined(std::uint8_t scan_code, std::uint8_t flags) const;
   void queue_keystroke(Keystroke k);
 
+  mutable std::mutex trap_mutex_;
   std::atomic<std::uint64_t> flags_{0};
   std::atomic<std::uint32_t> running_{0};
   std::atomic<bool> ctrl_break_{false};
