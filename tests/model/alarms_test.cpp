@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 
 #include "model/plant_host.h"
 
@@ -32,7 +31,7 @@ TEST(Alarms, BackpressureLevelsAreGradedAfreshAtEachLimit) {
       {2.5000002f, 1},
       {3.0f, 1},
       {3.81f, 1},
-      {std::nextafter(3.81f, 4.0f), 2},
+      {3.8100002f, 2},  // the next single above 3.81
       {7.0f, 2},
       {7.0000005f, 3},
       {1e30f, 3},

@@ -116,7 +116,9 @@ TEST(Condenser, TerminalDifferenceFloorAppliesAtExactlyFiveDegrees) {
 TEST(Condenser, CorrectionQuarticRoundsEachProductSeparately) {
   const Single b = 1.5271697f;
   bool found = false;
-  for (float h4 = 0.1f; h4 < 1.0f && !found; h4 += 0.0371f) {
+  for (int i = 0; i < 24 && !found; ++i) {
+    // A full significand, so that the products do not fit the wide format.
+    const float h4 = 0.1f + 0.0371f * i;
     std::array<Single, 5> hrc{0.0f, 0.0f, 0.0f, 1.0f, h4};
     volatile Extended product;  // forces each product to be rounded alone
     Extended u = Extended(b) * hrc[4] + hrc[3];
