@@ -1,0 +1,300 @@
+#include "console/main_screen.h"
+
+#include <array>
+#include <span>
+
+#include "services/field_format.h"
+
+namespace corvale {
+
+namespace {
+
+enum class ColorRule {
+  keep,             // no selection: drawn in the colour in force
+  set,              // select `number`
+  by_backpressure,  // select the colour of the backpressure level; none at level 0
+  by_flag,          // select 14 when the alarm flag is 1, otherwise 7
+};
+
+struct ItemColor {
+  ColorRule rule;
+  int number;                  // rule set
+  Single PlantState::*alarm;   // rule by_flag
+};
+
+constexpr ItemColor keep{ColorRule::keep, 0, nullptr};
+constexpr ItemColor by_backpressure{ColorRule::by_backpressure, 0, nullptr};
+constexpr ItemColor set(int number) { return {ColorRule::set, number, nullptr}; }
+constexpr ItemColor by_flag(Single PlantState::*alarm) { return {ColorRule::by_flag, 0, alarm}; }
+
+// One alarm message: written, in its colour, when the alarm field holds
+// `level`. All messages of a line are equally long, so each overwrites the
+// last completely.
+struct AlarmMessage {
+  int level;
+  int color;
+  std::string_view text;
+};
+
+constexpr std::string_view no_alarm = "                                     ";
+constexpr int alarm_line_length = 37;
+
+constexpr AlarmMessage backpressure_messages[] = {
+    {0, 7, no_alarm},
+    {1, 14, "Recommemded condenser in.Hg exceeded."},
+    {2, 12, "Condenser high back pressure alarm.  "},
+    {3, 28, "Reactor SCRAM on condenser pressure. "},
+};
+constexpr AlarmMessage delta_t_messages[] = {
+    {0, 7, no_alarm},
+    {1, 14, "NPDES condenser delta temp' exceeded."},
+};
+constexpr AlarmMessage outlet_temp_messages[] = {
+    {0, 7, no_alarm},
+    {1, 14, "NPDES discharge temp' limit exceeded."},
+};
+
+constexpr bool all_of_length(std::span<const AlarmMessage> messages) {
+  for (const AlarmMessage& m : messages)
+    if (m.text.size() != alarm_line_length) return false;
+  return true;
+}
+static_assert(all_of_length(backpressure_messages) && all_of_length(delta_t_messages) &&
+              all_of_length(outlet_temp_messages));
+
+// Colour of the backpressure value by level: three separate tests.
+struct LevelColor {
+  int level;
+  int color;
+};
+constexpr LevelColor backpressure_colors[] = {{1, 14}, {2, 12}, {3, 28}};
+
+enum class ItemKind {
+  text,        // a literal, a value, or a label written with its value in one step
+  trip_step,   // at level 3 the gross output and heat rate read 0
+  alarm_line,  // one of the messages of `alarm`
+};
+
+struct ScreenItem {
+  ItemKind kind;
+  int row, col;
+  ItemColor color;
+  std::string_view text;            // literal or label; empty for a value alone
+  Single PlantState::*field;        // value written behind the text, or none
+  std::string_view mask;            // format of the value; its length is the value's
+  bool ends_line;
+  Single PlantState::*alarm;        // alarm line: the level that chooses the message
+  std::span<const AlarmMessage> messages;
+
+  constexpr int length() const {
+    return kind == ItemKind::alarm_line ? alarm_line_length : static_cast<int>(text.size() + mask.size());
+  }
+};
+
+constexpr ScreenItem text(int row, int col, ItemColor color, std::string_view t, bool ends_line = false) {
+  return {ItemKind::text, row, col, color, t, nullptr, {}, ends_line, nullptr, {}};
+}
+// A value is always the last item of its row.
+constexpr ScreenItem value(int row, int col, ItemColor color, Single PlantState::*field, std::string_view mask) {
+  return {ItemKind::text, row, col, color, {}, field, mask, true, nullptr, {}};
+}
+constexpr ScreenItem labelled(int row, int col, ItemColor color, std::string_view label,
+                              Single PlantState::*field, std::string_view mask) {
+  return {ItemKind::text, row, col, color, label, field, mask, true, nullptr, {}};
+}
+constexpr ScreenItem trip_step(int row, int col) {
+  return {ItemKind::trip_step, row, col, keep, {}, nullptr, {}, false, nullptr, {}};
+}
+constexpr ScreenItem alarm_line(int row, Single PlantState::*alarm, std::span<const AlarmMessage> messages) {
+  return {ItemKind::alarm_line, row, 40, keep, {}, nullptr, {}, false, alarm, messages};
+}
+
+constexpr bool ends_line = true;
+
+// The layout in drawing order.
+constexpr ScreenItem layout[] = {
+    text(1, 5, set(13), "=======  CORVALE NUCLEAR POWER STATION STEAM SYSTEM SIMULATOR  ======= "),
+    text(3, 7, set(10), "------ INPUT DATA ------", ends_line),
+    text(3, 45, keep, "------ OUTPUT DATA -------", ends_line),
+    text(5, 5, set(7), "Reactor power level (.%) "),
+    value(5, 30, set(10), &PlantState::power_level, "#.###"),
+    text(6, 8, set(10), "F1 "),
+    text(6, 11, set(7), "-0.1%   "),
+    text(6, 19, set(10), "F2 "),
+    text(6, 22, set(7), "+0.1%"),
+    text(8, 5, keep, "Circ Pumps flow (gpm)  "),
+    value(8, 28, set(10), &PlantState::circ_gpm, "###,###"),
+    text(9, 8, set(10), "F3 "),
+    text(9, 11, set(7), "-1%     "),
+    text(9, 19, set(10), "F4 "),
+    text(9, 22, set(7), "+1%"),
+    text(11, 5, keep, "Ocean intake water (F)   "),
+    value(11, 30, set(10), &PlantState::intake_temp_f, "###.#"),
+    text(12, 8, set(10), "F5 "),
+    text(12, 11, set(7), "-0.5 F  "),
+    text(12, 19, set(10), "F6 "),
+    text(12, 22, set(7), "+0.5 F"),
+    text(14, 5, keep, "Cond. cleanliness (.%)    "),
+    value(14, 31, set(10), &PlantState::cleanliness, "#.##"),
+    text(15, 8, set(10), "F7 "),
+    text(15, 11, set(7), "-0.1    "),
+    text(15, 19, set(10), "F8 "),
+    text(15, 22, set(7), "+0.1"),
+    text(17, 5, keep, "Pump recirculation (.%)   "),
+    value(17, 31, set(10), &PlantState::recirc_frac, "#.##"),
+    text(18, 8, set(10), "F9 "),
+    text(18, 11, set(7), "-0.01   "),
+    text(18, 19, set(10), "F10 "),
+    text(18, 23, set(7), "+0.01"),
+    text(20, 7, set(10), "Alt-H,J  "),
+    text(20, 16, set(7), "Help files"),
+    text(21, 7, set(10), "Alt-1   "),
+    text(21, 15, set(7), "Zero gain/loss $ "),
+    text(22, 7, set(10), "Alt-C   "),
+    text(22, 15, set(7), "Reset design parameters"),
+    text(23, 7, set(10), "Alt-X   "),
+    text(23, 15, set(7), "Exit "),
+    text(5, 40, keep, "Steam Plant:", ends_line),
+    trip_step(6, 45),  // once the cursor stands where the gross output goes
+    labelled(6, 45, keep, "Gross MWE            ", &PlantState::gross_mwe, "#####,.##"),
+    labelled(7, 45, keep, "Gross HR (btu/kwhr)  ", &PlantState::heat_rej, "#####,.##"),
+    labelled(8, 45, keep, "Steam flow (lbm/hr)  ", &PlantState::steam_flow, "########,"),
+    text(10, 40, keep, "Condenser:", ends_line),
+    text(11, 45, keep, "Backpressure (in.Hg)     "),
+    value(11, 70, by_backpressure, &PlantState::backpressure, "##.##"),
+    text(12, 45, set(7), "Delta temp F             "),
+    value(12, 70, by_flag(&PlantState::dt_alarm), &PlantState::cond_dt_f, "##.##"),
+    text(13, 45, set(7), "Temp out F              "),
+    value(13, 69, by_flag(&PlantState::temp_alarm), &PlantState::cond_out_f, "###.##"),
+    labelled(14, 45, set(7), "Hotwell dev F           ", &PlantState::hotwell_dev_f, "##.#"),
+    text(16, 40, keep, "Ocean:", ends_line),
+    labelled(17, 45, keep, "Delta temp F            ", &PlantState::ocean_dt_f, "###.##"),
+    labelled(18, 45, keep, "Discharge (gpm)       ", &PlantState::discharge_gpm, "#######,"),
+    labelled(20, 40, keep, "Value of power per day     ", &PlantState::value_per_day, "$######,"),
+    labelled(21, 40, keep, "Gain or loss per day      ", &PlantState::gain_loss_per_day, "$#######,"),
+    alarm_line(22, &PlantState::bp_alarm, backpressure_messages),
+    alarm_line(23, &PlantState::dt_alarm, delta_t_messages),
+    alarm_line(24, &PlantState::temp_alarm, outlet_temp_messages),
+};
+
+// The cursor is placed only for an item that does not start where the one
+// before it ended: behind its text, or at column 1 of the next row after a
+// line end. This is decided by the layout, not by where the cursor happens
+// to stand: after an action has cleared the screen mid-pass, the items up
+// to the next placement land where the clearing left the cursor.
+constexpr bool needs_locate(std::size_t i) {
+  if (i == 0) return true;
+  const ScreenItem& prev = layout[i - 1];
+  int row = prev.ends_line ? prev.row + 1 : prev.row;
+  int col = prev.ends_line ? 1 : prev.col + prev.length();
+  return layout[i].row != row || layout[i].col != col;
+}
+
+constexpr int locate_count() {
+  int n = 0;
+  for (std::size_t i = 0; i < std::size(layout); ++i) n += needs_locate(i);
+  return n;
+}
+// Values stand behind their labels and the key legends run on without a
+// placement; lines are ended only on rows 3 to 21, where that scrolls nothing.
+static_assert(locate_count() == 34);
+static_assert([] {
+  for (const ScreenItem& item : layout)
+    if (item.ends_line && (item.row < 3 || item.row > 21)) return false;
+  return true;
+}());
+
+void select_color(Console& c, const PlantState& s, const ItemColor& color) {
+  switch (color.rule) {
+    case ColorRule::keep:
+      return;
+    case ColorRule::set:
+      c.poll_traps();
+      c.set_color(color.number);
+      return;
+    case ColorRule::by_backpressure:
+      for (const LevelColor& lc : backpressure_colors) {
+        c.poll_traps();
+        if (s.bp_alarm == lc.level) {
+          c.poll_traps();
+          c.set_color(lc.color);
+        }
+      }
+      return;
+    case ColorRule::by_flag: {
+      c.poll_traps();
+      int number = s.*color.alarm == 1 ? 14 : 7;
+      c.poll_traps();
+      c.set_color(number);
+      return;
+    }
+  }
+}
+
+void draw_text(Console& c, const PlantState& s, const ScreenItem& item) {
+  select_color(c, s, item.color);
+  c.poll_traps();
+  if (!item.text.empty()) c.write_text(item.text);
+  if (item.field) c.write_text(format_using(item.mask, (s.*item.field).value()));
+  if (item.ends_line) c.end_line();
+}
+
+// At level 3 the unit is tripped: no output, no heat rate. The value and
+// gain or loss per day stay as the solution pass computed them.
+void draw_trip_step(Console& c, PlantState& s) {
+  c.poll_traps();
+  if (s.bp_alarm != 3) return;
+  c.poll_traps();
+  s.gross_mwe = 0;
+  c.poll_traps();
+  s.heat_rej = 0;
+}
+
+// Every level is tested in turn; the one that holds writes its message.
+void draw_alarm_line(Console& c, const PlantState& s, const ScreenItem& item) {
+  for (const AlarmMessage& m : item.messages) {
+    c.poll_traps();
+    if (s.*item.alarm != m.level) continue;
+    c.poll_traps();
+    c.set_color(m.color);
+    c.poll_traps();
+    c.write_text(m.text);
+  }
+}
+
+void draw_convergence_note(Console& c, const PlantState& s) {
+  constexpr std::string_view blank = "                                       ";
+  static_assert(blank.size() == not_converged_text.size());
+  c.poll_traps();
+  c.locate(not_converged_row, not_converged_col);
+  c.poll_traps();
+  c.set_color(12);
+  c.poll_traps();
+  bool is_shown = s.not_converged == 1;
+  c.poll_traps();
+  c.write_text(is_shown ? not_converged_text : blank);
+}
+
+}  // namespace
+
+void draw_main_screen(Program& p) {
+  Console& c = p.console;
+  PlantState& s = p.plant;
+  // Drawn first, so that item 1's colour leaves the pass's colour in force
+  // unchanged.
+  draw_convergence_note(c, s);
+  for (std::size_t i = 0; i < std::size(layout); ++i) {
+    const ScreenItem& item = layout[i];
+    if (needs_locate(i)) {
+      c.poll_traps();
+      c.locate(item.row, item.col);
+    }
+    switch (item.kind) {
+      case ItemKind::text: draw_text(c, s, item); break;
+      case ItemKind::trip_step: draw_trip_step(c, s); break;
+      case ItemKind::alarm_line: draw_alarm_line(c, s, item); break;
+    }
+  }
+}
+
+}  // namespace corvale

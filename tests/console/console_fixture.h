@@ -1,0 +1,179 @@
+// A headless program for the console tests: a Console without a terminal,
+// the program's start-up run by hand, screens read back as text, and key
+// presses injected at chosen polling points.
+//
+// Injection works through trap 31 (F12), which the program leaves unused:
+// its action keeps pressing F12 again, so it is due at every polling point
+// where no lower trap is due, and there it tests the next stage of a
+// script. A stage's presses are served from the following polling point on,
+// after the step that the probe interrupted.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/key_commands.h"
+#include "console/lifecycle.h"
+#include "console/program.h"
+#include "model/plant_state.h"
+
+namespace corvale::headless {
+
+inline KeyPress fkey(int n) { return {static_cast<std::uint8_t>(scan::f1 + n - 1), 0, 0}; }
+inline KeyPress alt_key(std::uint8_t scan_code) { return {scan_code, key_flag::alt, 0}; }
+inline constexpr KeyPress space_key{scan::space, 0, ' '};
+
+// Scan codes of the Alt keys.
+namespace alt {
+inline constexpr std::uint8_t digit_1 = 2, digit_2 = 3, digit_3 = 4, digit_4 = 5, digit_5 = 6;
+inline constexpr std::uint8_t r = 19, h = 35, j = 36, x = 45, c = 46;
+}  // namespace alt
+
+// The 25 rows of a page, each 80 characters, joined by line ends.
+inline std::string page_text(const Page& page) {
+  std::string s;
+  for (int r = 1; r <= screen_rows; ++r) {
+    for (int c = 1; c <= screen_cols; ++c) s += page[cell_index(r, c)].ch;
+    s += '\n';
+  }
+  return s;
+}
+
+// The colours of a page, one character per cell: the foreground as a hex
+// digit, or '*' for a blinking cell (the program blinks only light red).
+inline std::string page_colors(const Page& page) {
+  std::string s;
+  for (int r = 1; r <= screen_rows; ++r) {
+    for (int c = 1; c <= screen_cols; ++c) {
+      std::uint8_t a = page[cell_index(r, c)].attr;
+      s += (a & 0x80) ? '*' : "0123456789ABCDEF"[a & 0x0F];
+    }
+    s += '\n';
+  }
+  return s;
+}
+
+inline std::string text_at(const Page& page, int row, int col, int len) {
+  std::string s;
+  for (int i = 0; i < len; ++i) s += page[cell_index(row, col + i)].ch;
+  return s;
+}
+
+// Golden text: 25 lines, each padded with blanks to 80 columns, so that the
+// fixtures in the tests need not carry trailing blanks.
+inline std::string padded(std::string_view lines) {
+  std::string s;
+  std::size_t start = lines.front() == '\n' ? 1 : 0;
+  while (start < lines.size()) {
+    std::size_t end = lines.find('\n', start);
+    if (end == std::string_view::npos) end = lines.size();
+    std::string line(lines.substr(start, end - start));
+    line.resize(screen_cols, ' ');
+    s += line + '\n';
+    start = end + 1;
+  }
+  return s;
+}
+
+// The design screen as every pass after the first shows it.
+inline constexpr std::string_view design_screen = R"(
+    =======  CORVALE NUCLEAR POWER STATION STEAM SYSTEM SIMULATOR  =======
+
+      ------ INPUT DATA ------              ------ OUTPUT DATA -------
+
+    Reactor power level (.%) 1.000     Steam Plant:
+       F1 -0.1%   F2 +0.1%                  Gross MWE               654.80
+                                            Gross HR (btu/kwhr)   9,936.73
+    Circ Pumps flow (gpm)  311,000          Steam flow (lbm/hr)  7,560,083
+       F3 -1%     F4 +1%
+                                       Condenser:
+    Ocean intake water (F)    48.0          Backpressure (in.Hg)      1.53
+       F5 -0.5 F  F6 +0.5 F                 Delta temp F             28.03
+                                            Temp out F               76.03
+    Cond. cleanliness (.%)    0.95          Hotwell dev F            1.5
+       F7 -0.1    F8 +0.1
+                                       Ocean:
+    Pump recirculation (.%)   0.00          Delta temp F             27.65
+       F9 -0.01   F10 +0.01                 Discharge (gpm)        321,320
+
+      Alt-H,J  Help files              Value of power per day     $848,627
+      Alt-1   Zero gain/loss $         Gain or loss per day      $       0
+      Alt-C   Reset design parameters
+      Alt-X   Exit
+
+
+)";
+
+struct Stage {
+  std::function<bool()> when;  // tested at each polling point until it holds
+  std::function<void()> then;  // the presses to make there
+};
+
+struct ConsoleTest : ::testing::Test {
+  Console console;
+  Program p{console};
+  long polling_points = 0;  // seen by the probe
+
+  // Start-up as the program runs it, without entering the main loop.
+  void start_up() {
+    console.start_console();
+    p.version_text = std::string(program_version);
+    reset_design_parameters(p.plant, p.host);
+    load_curve_constants(p.plant, p.host);
+    arm_key_commands(p);
+  }
+
+  // Runs `body` as the program's top level: failures go to the error path,
+  // and the end of the run gives the exit status.
+  int run(std::function<void()> body) { return run_guarded(p, body); }
+  void passes(int n) {
+    for (int i = 0; i < n; ++i) run_pass(p);
+  }
+
+  // Plays `stages` in order at the polling points from now on. A script
+  // that stalls (its next stage never holds) fails the test rather than
+  // spinning for ever in a help page's wait.
+  void script(std::vector<Stage> stages) {
+    stages_ = std::move(stages);
+    next_stage_ = 0;
+    console.set_key_handler(probe_trap, [this] {
+      if (++polling_points > stall_limit) throw std::runtime_error("script stalled");
+      if (next_stage_ < stages_.size() && stages_[next_stage_].when()) stages_[next_stage_++].then();
+      if (next_stage_ < stages_.size()) console.keyboard.press(probe_key);
+    });
+    console.enable_key(probe_trap);
+    console.keyboard.press(probe_key);
+  }
+  bool script_done() const { return next_stage_ == stages_.size(); }
+
+  // Counts the polling points of `body` (none of which may serve a key).
+  long count_polling_points(const std::function<void()>& body) {
+    polling_points = 0;
+    console.set_key_handler(probe_trap, [this] {
+      ++polling_points;
+      console.keyboard.press(probe_key);
+    });
+    console.enable_key(probe_trap);
+    console.keyboard.press(probe_key);
+    body();
+    console.keyboard.disable_key(probe_trap);
+    return polling_points;
+  }
+
+  Page& page(int n) { return console.screen.pages[n]; }
+
+ private:
+  static constexpr int probe_trap = 31;
+  static constexpr KeyPress probe_key{scan::f12, 0, 0};
+  static constexpr long stall_limit = 1'000'000;
+  std::vector<Stage> stages_;
+  std::size_t next_stage_ = 0;
+};
+
+}  // namespace corvale::headless
