@@ -81,6 +81,14 @@ inline std::string padded(std::string_view lines) {
   return s;
 }
 
+// The text of a blank page.
+inline std::string blank_page_text() {
+  std::string row(screen_cols, ' ');
+  std::string s;
+  for (int r = 1; r <= screen_rows; ++r) s += row + '\n';
+  return s;
+}
+
 // The design screen as every pass after the first shows it.
 inline constexpr std::string_view design_screen = R"(
     =======  CORVALE NUCLEAR POWER STATION STEAM SYSTEM SIMULATOR  =======

@@ -1,0 +1,197 @@
+#include "console/key_commands.h"
+
+#include <bit>
+#include <cstdio>
+
+#include "tests/console/console_fixture.h"
+
+namespace corvale::headless {
+namespace {
+
+std::string hex(float f) {
+  char s[32];
+  std::snprintf(s, sizeof s, "%a", static_cast<double>(f));
+  return s;
+}
+
+struct KeyCommands : ConsoleTest {
+  void SetUp() override { start_up(); }
+  // One press, served at once.
+  void press(KeyPress key, int times = 1) {
+    for (int i = 0; i < times; ++i) {
+      console.keyboard.press(key);
+      console.poll_traps();
+    }
+  }
+};
+
+TEST_F(KeyCommands, StepKeysStepInSinglePrecisionAndStopStrictlyAtTheirLimits) {
+  struct Case {
+    const char* name;
+    KeyPress key;
+    Single PlantState::*field;
+    float start;
+    int presses;
+    float expected;
+  } cases[] = {
+      {"F1 at the floor", fkey(1), &PlantState::power_level, 0.25f, 1, 0.25f},
+      {"F1 just above the floor", fkey(1), &PlantState::power_level, 0.2505f, 1, 0.25f},
+      {"F2 at the ceiling", fkey(2), &PlantState::power_level, 1.05f, 1, 1.05f},
+      {"F2 just below the ceiling", fkey(2), &PlantState::power_level, 1.0495f, 1, 1.05f},
+      {"F2 49 presses from design", fkey(2), &PlantState::power_level, 1.0f, 49, 0x1.0c8b6ap+0f},  // 1.0490023
+      {"F2 50 presses from design", fkey(2), &PlantState::power_level, 1.0f, 50, 1.05f},
+      {"F3 one step", fkey(3), &PlantState::circ_gpm, 311000, 1, 307890},
+      {"F5 at 29", fkey(5), &PlantState::intake_temp_f, 29, 1, 29},
+      {"F5 from design", fkey(5), &PlantState::intake_temp_f, 48, 3, 46.5f},
+      {"F6 at 100", fkey(6), &PlantState::intake_temp_f, 100, 1, 100},
+      {"F6 from design", fkey(6), &PlantState::intake_temp_f, 48, 3, 49.5f},
+      {"F7 at the floor", fkey(7), &PlantState::cleanliness, 0.4f, 1, 0.4f},
+      {"F7 just above the floor", fkey(7), &PlantState::cleanliness, 0.405f, 1, 0.4f},
+      {"F8 five presses from design", fkey(8), &PlantState::cleanliness, 0.95f, 5, 0x1.fffffep-1f},  // 0.99999994
+      {"F8 six presses from design", fkey(8), &PlantState::cleanliness, 0.95f, 6, 1},
+      {"F8 seven presses from design", fkey(8), &PlantState::cleanliness, 0.95f, 7, 1},
+      {"F9 at the floor", fkey(9), &PlantState::recirc_frac, 0.00001f, 1, 0.00001f},
+      {"F9 at 0.01", fkey(9), &PlantState::recirc_frac, 0.01f, 1, 0.00001f},
+      {"F10 from the floor", fkey(10), &PlantState::recirc_frac, 0.00001f, 1, 0x1.4801f6p-7f},  // 0.01001
+      {"F10 at 1", fkey(10), &PlantState::recirc_frac, 1, 1, 1},
+      {"Alt-2 at 0", alt_key(alt::digit_2), &PlantState::hotwell_dev_f, 0, 1, 0},
+      {"Alt-2 below 0", alt_key(alt::digit_2), &PlantState::hotwell_dev_f, 0.05f, 1, 0},
+      {"Alt-3 from design", alt_key(alt::digit_3), &PlantState::hotwell_dev_f, 1.5f, 1, 0x1.99999ap+0f},  // 1.6
+      {"Alt-3 without bound", alt_key(alt::digit_3), &PlantState::hotwell_dev_f, 1000, 1, 1000.1f},
+      {"Alt-4 three presses", alt_key(alt::digit_4), &PlantState::vacuum_loss_inhg, 0, 3, 0x1.eb851ep-6f},  // 0.03
+      {"Alt-4 without bound", alt_key(alt::digit_4), &PlantState::vacuum_loss_inhg, 50, 1, 50.01f},
+      {"Alt-5 at 0", alt_key(alt::digit_5), &PlantState::vacuum_loss_inhg, 0, 1, 0},
+      {"Alt-5 from 0.03", alt_key(alt::digit_5), &PlantState::vacuum_loss_inhg, 0.03f, 1, 0x1.47ae14p-6f},  // 0.02
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    p.plant.*k.field = k.start;
+    press(k.key, k.presses);
+    float got = (p.plant.*k.field).value();
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(k.expected))
+        << hex(got) << " != " << hex(k.expected);
+  }
+}
+
+TEST_F(KeyCommands, CirculatingFlowDownThenUpDoesNotComeBack) {
+  press(fkey(3));
+  press(fkey(4));
+  EXPECT_EQ(p.plant.circ_gpm, 0x1.2fae3ap+18f) << hex(p.plant.circ_gpm.value());  // 310968.9, 0.9999 x 311000
+}
+
+TEST_F(KeyCommands, PowerStepDueWithResetStepsFromTheRestoredDesignValue) {
+  press(fkey(1), 30);
+  press(fkey(3));
+  press(fkey(6));
+  // Both due at one polling point: F2 starts first, Alt-C runs at F2's
+  // first polling point, then F2 adds its step.
+  console.keyboard.press(alt_key(alt::c));
+  console.keyboard.press(fkey(2));
+  console.poll_traps();
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(p.plant.power_level.value()), 0x3f8020c5u)  // 1.0010000467
+      << hex(p.plant.power_level.value());
+  EXPECT_EQ(p.plant.circ_gpm, 311000);
+  EXPECT_EQ(p.plant.intake_temp_f, 48);
+  EXPECT_EQ(p.plant.baseline_set, 0);
+}
+
+TEST_F(KeyCommands, EachAltKeyIsItsOwnTrapWhateverTheLockKeys) {
+  struct Case {
+    const char* name;
+    std::uint8_t scan_code;
+    int trap;
+  } cases[] = {
+      {"Alt-1", alt::digit_1, 15}, {"Alt-H", alt::h, 16},       {"Alt-X", alt::x, 17},
+      {"Alt-C", alt::c, 18},       {"Alt-2", alt::digit_2, 19}, {"Alt-3", alt::digit_3, 20},
+      {"Alt-J", alt::j, 21},       {"Alt-R", alt::r, 22},       {"Alt-4", alt::digit_4, 23},
+      {"Alt-5", alt::digit_5, 24},
+  };
+  constexpr std::uint8_t locks = key_flag::caps_lock | key_flag::num_lock | key_flag::scroll_lock;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    start_up();
+    // With Shift or Ctrl added the key is not trapped and goes the ordinary way.
+    console.keyboard.press({k.scan_code, key_flag::alt | key_flag::left_shift, 0});
+    console.keyboard.press({k.scan_code, key_flag::alt | key_flag::ctrl, 0});
+    EXPECT_FALSE(console.keyboard.is_pending(k.trap));
+    EXPECT_EQ(console.poll_key(), std::string({'\0', static_cast<char>(k.scan_code)}));
+    EXPECT_EQ(console.poll_key(), std::string({'\0', static_cast<char>(k.scan_code)}));
+    console.keyboard.press({k.scan_code, key_flag::alt | locks, 0});
+    EXPECT_TRUE(console.keyboard.is_pending(k.trap));
+    for (int t = 1; t <= trap_count; ++t) {
+      if (t != k.trap) {
+        EXPECT_FALSE(console.keyboard.is_pending(t)) << "trap " << t;
+      }
+    }
+  }
+}
+
+TEST_F(KeyCommands, ArmingBindsEveryActionBeforeEnablingAnyTrap) {
+  console.start_console();
+  std::vector<std::pair<int, int>> seen;  // traps bound and enabled at each polling point
+  auto count = [&] {
+    int bound = 0, enabled = 0;
+    for (const KeyCommand& k : key_commands()) {
+      bound += static_cast<bool>(console.keyboard.action(k.trap));
+      enabled += console.keyboard.is_enabled(k.trap);
+    }
+    seen.emplace_back(bound, enabled);
+    return false;
+  };
+  script({{count, [] {}}});
+  arm_key_commands(p);
+  console.keyboard.disable_key(31);
+  ASSERT_EQ(seen.size(), 50u) << "10 definitions, 20 bindings, 20 enables";
+  for (int i = 0; i < 50; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].first, std::clamp(i - 10, 0, 20));
+    EXPECT_EQ(seen[i].second, std::clamp(i - 30, 0, 20));
+  }
+  int previous = 0;
+  for (const KeyCommand& k : key_commands()) {
+    EXPECT_GT(k.trap, previous) << "trap-number order";
+    previous = k.trap;
+    EXPECT_TRUE(console.keyboard.is_enabled(k.trap));
+  }
+}
+
+TEST_F(KeyCommands, ZeroGainLossMakesThePresentOutputTheBaseline) {
+  run([&] { passes(2); });
+  press(fkey(6), 4);  // intake 50 F
+  run([&] { passes(1); });
+  EXPECT_NE(text_at(page(0), 21, 66, 9), "$       0");
+  press(alt_key(alt::digit_1));
+  EXPECT_EQ(page_text(page(0)), blank_page_text()) << "the capture clears the screen";
+  run([&] { passes(1); });
+  EXPECT_EQ(text_at(page(0), 21, 66, 9), "$       0");
+  EXPECT_EQ(p.plant.baseline_mwe, p.plant.gross_mwe);
+}
+
+TEST_F(KeyCommands, ResetRestoresTheDesignScreen) {
+  run([&] { passes(2); });
+  press(fkey(1), 3);
+  press(fkey(4));
+  press(fkey(6));
+  press(fkey(7));
+  press(fkey(10));
+  press(alt_key(alt::digit_3));
+  press(alt_key(alt::digit_4));
+  run([&] { passes(1); });
+  ASSERT_NE(page_text(page(0)), padded(design_screen));
+  press(alt_key(alt::c));
+  run([&] { passes(2); });
+  EXPECT_EQ(page_text(page(0)), padded(design_screen));
+}
+
+TEST_F(KeyCommands, ExitKeyWritesTheExitLineBelowTheMainScreen) {
+  run([&] { passes(2); });
+  console.keyboard.press(alt_key(alt::x));
+  EXPECT_EQ(run([&] { passes(1); }), 0);
+  std::string expected = padded(design_screen);
+  expected.replace(24 * 81, 80,
+                   "Program ended." + std::string(41, ' ') + "CORVALE simulator4-28-94" + std::string(1, ' '));
+  EXPECT_EQ(page_text(page(0)), expected);
+}
+
+}  // namespace
+}  // namespace corvale::headless
