@@ -91,8 +91,8 @@ struct ScreenItem {
   }
 };
 
-constexpr ScreenItem text(int row, int col, ItemColor color, std::string_view t, bool ends_line = false) {
-  return {ItemKind::text, row, col, color, t, nullptr, {}, ends_line, nullptr, {}};
+constexpr ScreenItem text(int row, int col, ItemColor color, std::string_view t, bool ends = false) {
+  return {ItemKind::text, row, col, color, t, nullptr, {}, ends, nullptr, {}};
 }
 // A value is always the last item of its row.
 constexpr ScreenItem value(int row, int col, ItemColor color, Single PlantState::*field, std::string_view mask) {
