@@ -1,0 +1,198 @@
+#include "table/table_output.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "services/field_format.h"
+
+namespace corvale {
+namespace {
+
+struct FigureColumn {
+  std::string_view csv_name;
+  std::string_view heading;
+  std::string_view mask;  // the main screen's, where it shows the figure
+  float TableRow::*value;
+};
+
+// The main screen's results in its order, then the alarm levels.
+constexpr FigureColumn screen_columns[] = {
+    {"gross_mwe", "Gross MWE", "#####,.##", &TableRow::gross_mwe},
+    {"gross_heat_rate", "Gross HR", "#####,.##", &TableRow::heat_rate},
+    {"steam_flow", "Steam flow", "########,", &TableRow::steam_flow},
+    {"backpressure", "Backpr", "##.##", &TableRow::backpressure},
+    {"cond_dt_f", "Cond dT", "##.##", &TableRow::cond_dt_f},
+    {"cond_out_f", "Temp out", "###.##", &TableRow::cond_out_f},
+    {"ocean_dt_f", "Ocean dT", "###.##", &TableRow::ocean_dt_f},
+    {"discharge_gpm", "Discharge", "#######,", &TableRow::discharge_gpm},
+    {"value_per_day", "Value/day", "$######,", &TableRow::value_per_day},
+    {"gain_loss_per_day", "Gain/loss", "$#######,", &TableRow::gain_loss_per_day},
+    {"bp_alarm", "BP", "#", &TableRow::bp_alarm},
+    {"dt_alarm", "DT", "#", &TableRow::dt_alarm},
+    {"temp_alarm", "TMP", "#", &TableRow::temp_alarm},
+};
+
+// The model's figures that a trip hides on the screen.
+constexpr FigureColumn model_columns[] = {
+    {"model_gross_mwe", "Model MWE", "#####,.##", &TableRow::model_gross_mwe},
+    {"model_heat_rate", "Model HR", "#####,.##", &TableRow::model_heat_rate},
+};
+
+// Dollars and cents per day per unit of the input; not a screen figure.
+constexpr std::string_view marginal_mask = "########,.##";
+
+constexpr std::string_view column_gap = "  ";
+
+int text_width(std::string_view heading, std::string_view mask) {
+  return static_cast<int>(std::max(heading.size(), format_using(mask, 0).size()));
+}
+
+// An input's screen mask with at least `decimals` fraction digits.
+std::string input_mask(const OperatorInput& input, int decimals) {
+  std::string mask(input.mask);
+  int shown = parse_mask(mask).frac_positions;
+  if (decimals <= shown) return mask;
+  if (shown == 0) mask += '.';
+  return mask + std::string(static_cast<std::size_t>(decimals - shown), '#');
+}
+
+TableColumn figure_column(const FigureColumn& f) {
+  return {TableColumn::Source::result, -1, f.value, std::string(f.csv_name), std::string(f.heading),
+          std::string(f.mask), text_width(f.heading, f.mask)};
+}
+
+std::optional<float> column_value(const TableColumn& c, const TableRow& row) {
+  switch (c.source) {
+    case TableColumn::Source::swept_input: return row.swept_values[static_cast<std::size_t>(c.swept_index)];
+    case TableColumn::Source::marginal: return row.marginal_per_unit;
+    case TableColumn::Source::result:
+      if (row.status == PointStatus::unable_to_compute) return std::nullopt;
+      return row.*c.result;
+  }
+  return std::nullopt;
+}
+
+std::string csv_number(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+  return text;
+}
+
+void append_aligned(std::string& line, std::string_view field, int width, bool is_first) {
+  if (!is_first) line += column_gap;
+  if (static_cast<int>(field.size()) < width) line.append(static_cast<std::size_t>(width) - field.size(), ' ');
+  line += field;
+}
+
+std::string trimmed(std::string text) {
+  text.erase(0, text.find_first_not_of(' '));
+  return text;
+}
+
+std::string setting_text(const OperatorInput& input, float value) {
+  return std::string(input.name) + " " + trimmed(format_using(input.mask, value));
+}
+
+}  // namespace
+
+TableLayout table_layout(const TableRequest& request) {
+  TableLayout layout;
+  layout.is_csv = request.is_csv;
+  for (std::size_t i = 0; i < request.sweeps.size(); ++i) {
+    const SweepRange& sweep = request.sweeps[i];
+    std::string mask = input_mask(*sweep.input, sweep.decimals_typed);
+    layout.columns.push_back({TableColumn::Source::swept_input, static_cast<int>(i), nullptr,
+                              std::string(sweep.input->name), std::string(sweep.input->name), mask,
+                              text_width(sweep.input->name, mask)});
+  }
+  for (const FigureColumn& f : screen_columns) layout.columns.push_back(figure_column(f));
+  if (!request.sweeps.empty()) {
+    const OperatorInput& inner = *request.sweeps.back().input;
+    std::string heading = "$/day per " + std::string(inner.unit);
+    layout.columns.push_back({TableColumn::Source::marginal, -1, nullptr, "marginal_per_" + std::string(inner.name),
+                              heading, std::string(marginal_mask), text_width(heading, marginal_mask)});
+  }
+  for (const FigureColumn& f : model_columns) layout.columns.push_back(figure_column(f));
+  return layout;
+}
+
+std::string table_preamble(const TableRequest& request, const PlantState& start) {
+  if (request.is_csv) return {};
+  std::string text = "Baseline: ";
+  if (request.baseline_inputs.empty()) text += "design inputs";
+  for (std::size_t i = 0; i < request.baseline_inputs.size(); ++i)
+    text += (i ? ", " : "") + setting_text(*request.baseline_inputs[i].input, request.baseline_inputs[i].value);
+  text += "; gross MWE " + trimmed(format_using("#####,.##", start.baseline_mwe.value()));
+  if (start.bp_alarm == 3) text += " (tripped)";
+  text += "\nFixed inputs: ";
+  bool is_first = true;
+  for (const OperatorInput& input : operator_inputs()) {
+    bool is_swept = std::any_of(request.sweeps.begin(), request.sweeps.end(),
+                                [&](const SweepRange& s) { return s.input == &input; });
+    if (is_swept) continue;
+    text += (is_first ? "" : ", ") + setting_text(input, (start.*input.field).value());
+    is_first = false;
+  }
+  return text + "\n\n";
+}
+
+std::string table_heading(const TableLayout& layout) {
+  std::string line;
+  bool is_first = true;
+  for (const TableColumn& c : layout.columns) {
+    if (layout.is_csv)
+      line += (is_first ? "" : ",") + c.csv_name;
+    else
+      append_aligned(line, c.heading, c.width, is_first);
+    is_first = false;
+  }
+  line += layout.is_csv ? ",status" : std::string(column_gap) + "Status";
+  return line + "\n";
+}
+
+std::vector<std::string> text_fields(const TableLayout& layout, const TableRow& row) {
+  std::vector<std::string> fields;
+  for (const TableColumn& c : layout.columns) {
+    std::optional<float> value = column_value(c, row);
+    fields.push_back(value ? format_using(c.mask, *value) : std::string());
+  }
+  return fields;
+}
+
+std::string row_status(const TableRow& row) {
+  if (row.status == PointStatus::unable_to_compute) return std::string(unable_to_compute_text);
+  std::string status;
+  if (row.status == PointStatus::not_converged) status = not_converged_status;
+  if (row.bp_alarm == 3) status += (status.empty() ? "" : "; ") + std::string(tripped_status);
+  return status;
+}
+
+std::string table_line(const TableLayout& layout, const TableRow& row) {
+  std::string line;
+  std::string status = row_status(row);
+  if (layout.is_csv) {
+    bool is_first = true;
+    for (const TableColumn& c : layout.columns) {
+      std::optional<float> value = column_value(c, row);
+      line += (is_first ? "" : ",") + (value ? csv_number(*value) : std::string());
+      is_first = false;
+    }
+    return line + "," + status + "\n";
+  }
+  std::vector<std::string> fields = text_fields(layout, row);
+  bool is_first = true;
+  for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+    const TableColumn& c = layout.columns[i];
+    // A failed point has no figures: its message stands where they would.
+    if (row.status == PointStatus::unable_to_compute && c.source != TableColumn::Source::swept_input) {
+      line += (is_first ? "" : std::string(column_gap)) + status;
+      return line + "\n";
+    }
+    append_aligned(line, fields[i], c.width, is_first);
+    is_first = false;
+  }
+  if (!status.empty()) line += std::string(column_gap) + status;
+  return line + "\n";
+}
+
+}  // namespace corvale

@@ -1,0 +1,181 @@
+#include "table/table_request.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace corvale {
+namespace {
+
+constexpr std::string_view usage = R"(Usage: corvale-table [--csv] [NAME=VALUE | NAME=FROM:TO:STEP]...
+                     [--baseline NAME=VALUE...]
+
+Prints what-if tables of the CORVALE steam plant: each row is one settled
+solution of the simulator's plant model, with the figures of its main screen.
+
+  NAME=VALUE            set an input; the others keep their design values
+  NAME=FROM:TO:STEP     sweep an input: FROM, FROM+STEP, ... up to TO;
+                        two sweeps make a grid, the first given is the outer
+  --baseline NAME=VALUE...
+                        measure gain or loss against the output at these
+                        inputs (the arguments up to the next option);
+                        without it the baseline is the design output
+  --csv                 comma-separated values, numbers in full (%.9g)
+  --help                print this text
+
+Inputs, their limits and design values:
+  power_level       reactor power, fraction of rated    0.25 to 1.05   1
+  circ_gpm          circulating-water flow, gpm         above 0        311000
+  intake_temp_f     ocean intake temperature, deg F     29 to 100      48
+  cleanliness       condenser cleanliness factor        0.4 to 1       0.95
+  recirc_frac       recirculated discharge fraction     0.00001 to 1   0.00001
+  hotwell_dev_f     hotwell above saturation, deg F     0 or above     1.5
+  vacuum_loss_inhg  air-leak backpressure, in.Hg        0 or above     0
+
+Exit status: 0 table printed; 2 bad arguments, nothing printed; 1 the table
+could not be written.
+)";
+
+// Most fraction digits an input column is widened to.
+constexpr int max_decimals_shown = 6;
+
+[[noreturn]] void fail(std::string_view arg, std::string_view why) {
+  throw TableUsageError(std::string(arg) + ": " + std::string(why));
+}
+
+// A whole text read as a finite number of type T (float: the nearest
+// single); an optional leading '+' is allowed, blanks are not.
+template <class T>
+T parse_number(std::string_view text, std::string_view arg) {
+  std::string_view digits = text;
+  if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-' && digits[1] != '+') digits.remove_prefix(1);
+  T value{};
+  const char* end = digits.data() + digits.size();
+  auto [stop, ec] = std::from_chars(digits.data(), end, value, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range && stop == end)
+    fail(arg, "'" + std::string(text) + "' is beyond the range of a single");
+  if (ec != std::errc{} || stop != end || !std::isfinite(value) || digits.empty())
+    fail(arg, "'" + std::string(text) + "' is not a number");
+  return value;
+}
+
+// Fraction digits a typed number shows: digits after the point, less the
+// decimal exponent, at least 0.
+int decimals_of(std::string_view text) {
+  std::size_t point = text.find('.');
+  std::size_t exponent_at = text.find_first_of("eE");
+  int fraction_digits = 0;
+  if (point != std::string_view::npos)
+    fraction_digits = static_cast<int>(std::min(exponent_at, text.size()) - point - 1);
+  int exponent = 0;
+  if (exponent_at != std::string_view::npos) {
+    std::string_view e = text.substr(exponent_at + 1);
+    if (!e.empty() && e[0] == '+') e.remove_prefix(1);
+    std::from_chars(e.data(), e.data() + e.size(), exponent);
+  }
+  return std::clamp(fraction_digits - exponent, 0, max_decimals_shown);
+}
+
+const OperatorInput& input_named(std::string_view name, std::string_view arg) {
+  if (const OperatorInput* input = find_operator_input(name)) return *input;
+  std::string known;
+  for (const OperatorInput& input : operator_inputs()) known += (known.empty() ? "" : ", ") + std::string(input.name);
+  fail(arg, "unknown input '" + std::string(name) + "' (the inputs are " + known + ")");
+}
+
+InputSetting parse_setting(const OperatorInput& input, std::string_view text, std::string_view arg) {
+  float value = parse_number<float>(text, arg);
+  if (!is_within_limits(input, value))
+    fail(arg, std::string(input.name) + " must be " + std::string(input.limits_text));
+  return {&input, value};
+}
+
+SweepRange parse_sweep(const OperatorInput& input, std::string_view text, std::string_view arg) {
+  std::size_t first = text.find(':');
+  std::size_t second = text.find(':', first + 1);
+  if (second == std::string_view::npos || text.find(':', second + 1) != std::string_view::npos)
+    fail(arg, "a sweep is NAME=FROM:TO:STEP");
+  std::string_view from_text = text.substr(0, first);
+  std::string_view step_text = text.substr(second + 1);
+  SweepRange sweep{&input, std::string(arg), parse_number<double>(from_text, arg),
+                   parse_number<double>(text.substr(first + 1, second - first - 1), arg),
+                   parse_number<double>(step_text, arg), 0};
+  if (sweep.step == 0) fail(arg, "the step must not be 0");
+  if ((sweep.to - sweep.from) * sweep.step < 0)
+    fail(arg, sweep.to > sweep.from ? "the step must be positive to go up to TO" : "the step must be negative to go down to TO");
+  sweep.decimals_typed = std::max(decimals_of(from_text), decimals_of(step_text));
+  return sweep;
+}
+
+bool is_named_in(const std::vector<InputSetting>& settings, const OperatorInput& input) {
+  return std::any_of(settings.begin(), settings.end(), [&](const InputSetting& s) { return s.input == &input; });
+}
+
+bool is_swept_in(const std::vector<SweepRange>& sweeps, const OperatorInput& input) {
+  return std::any_of(sweeps.begin(), sweeps.end(), [&](const SweepRange& s) { return s.input == &input; });
+}
+
+void add_point_assignment(TableRequest& r, const OperatorInput& input, std::string_view text, std::string_view arg) {
+  bool is_sweep = text.find(':') != std::string_view::npos;
+  bool is_swept = is_swept_in(r.sweeps, input);
+  if (is_swept && is_sweep) fail(arg, std::string(input.name) + " is swept twice");
+  if (is_swept || is_named_in(r.point_inputs, input)) fail(arg, std::string(input.name) + " is given twice");
+  if (!is_sweep) {
+    r.point_inputs.push_back(parse_setting(input, text, arg));
+    return;
+  }
+  if (r.sweeps.size() == 2) fail(arg, "at most two inputs can be swept");
+  r.sweeps.push_back(parse_sweep(input, text, arg));
+}
+
+void add_baseline_assignment(TableRequest& r, const OperatorInput& input, std::string_view text, std::string_view arg) {
+  if (text.find(':') != std::string_view::npos) fail(arg, "--baseline takes NAME=VALUE, not a sweep");
+  if (is_named_in(r.baseline_inputs, input)) fail(arg, std::string(input.name) + " is given twice in the baseline");
+  r.baseline_inputs.push_back(parse_setting(input, text, arg));
+}
+
+}  // namespace
+
+TableRequest parse_table_args(std::span<const std::string_view> args) {
+  TableRequest r;
+  if (std::any_of(args.begin(), args.end(), [](std::string_view a) { return a == "--help" || a == "-h"; })) {
+    r.wants_help = true;
+    return r;
+  }
+  bool is_in_baseline = false;
+  std::size_t baseline_count_at_option = 0;
+  auto end_baseline_list = [&] {
+    if (is_in_baseline && r.baseline_inputs.size() == baseline_count_at_option)
+      throw TableUsageError("--baseline must be followed by at least one NAME=VALUE");
+    is_in_baseline = false;
+  };
+  for (std::string_view arg : args) {
+    if (arg.starts_with("-")) {
+      end_baseline_list();
+      if (arg == "--csv") {
+        r.is_csv = true;
+      } else if (arg == "--baseline") {
+        is_in_baseline = true;
+        baseline_count_at_option = r.baseline_inputs.size();
+      } else {
+        throw TableUsageError("unknown option '" + std::string(arg) + "' (see corvale-table --help)");
+      }
+      continue;
+    }
+    std::size_t equals = arg.find('=');
+    if (equals == std::string_view::npos) fail(arg, "expected NAME=VALUE or NAME=FROM:TO:STEP");
+    const OperatorInput& input = input_named(arg.substr(0, equals), arg);
+    std::string_view text = arg.substr(equals + 1);
+    if (is_in_baseline)
+      add_baseline_assignment(r, input, text, arg);
+    else
+      add_point_assignment(r, input, text, arg);
+  }
+  end_baseline_list();
+  return r;
+}
+
+std::string_view table_usage_text() { return usage; }
+
+}  // namespace corvale

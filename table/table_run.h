@@ -1,0 +1,26 @@
+// The corvale-table command: arguments in, a what-if table out.
+//
+// Everything that can be wrong with the arguments (and a baseline that
+// cannot be solved) is found before the first character of the table is
+// written; points that fail or do not converge are rows of the table, not
+// errors. Rows are solved and written one at a time, so a table of a
+// million points needs no more memory than one of ten.
+#pragma once
+
+#include <ostream>
+#include <span>
+#include <string_view>
+
+namespace corvale {
+
+// Exit statuses of the command.
+constexpr int table_status_ok = 0;
+constexpr int table_status_write_error = 1;
+constexpr int table_status_bad_arguments = 2;
+
+// Runs the command with `args` (without the program name): the table or the
+// usage on `out`; for bad arguments one line on `err` and nothing on `out`.
+// Returns the exit status.
+int run_table(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
+
+}  // namespace corvale
