@@ -1,0 +1,333 @@
+#include "table/table_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/alarms.h"
+#include "model/plant_solution.h"
+#include "table/table_output.h"
+#include "table/table_point.h"
+
+namespace corvale {
+namespace {
+
+std::string hex(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.9g (%a)", value, value);
+  return text;
+}
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+RunResult run(std::vector<std::string_view> args) {
+  std::ostringstream out, err;
+  int status = run_table(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = text.find(separator, start);
+    parts.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
+// A CSV table as rows of named fields (the header row first).
+struct CsvTable {
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> rows;
+
+  const std::string& field(std::size_t row, std::string_view name) const {
+    for (std::size_t i = 0; i < header.size(); ++i)
+      if (header[i] == name) return rows.at(row).at(i);
+    throw std::out_of_range(std::string(name));
+  }
+  float number(std::size_t row, std::string_view name) const { return std::strtof(field(row, name).c_str(), nullptr); }
+};
+
+CsvTable run_csv(std::vector<std::string_view> args) {
+  args.push_back("--csv");
+  RunResult r = run(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = split(r.out, '\n');
+  EXPECT_EQ(lines.back(), "");  // every line ends
+  lines.pop_back();
+  CsvTable table{split(lines.at(0), ','), {}};
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    table.rows.push_back(split(lines[i], ','));
+    EXPECT_EQ(table.rows.back().size(), table.header.size()) << lines[i];
+  }
+  return table;
+}
+
+// The plant as the simulator holds it after its first pass at design.
+PlantState simulator_after_first_pass() {
+  CountingHost host;
+  PlantState s{};
+  reset_design_parameters(s, host);
+  load_curve_constants(s, host);
+  solve_plant(s, host);
+  evaluate_alarms(s, host);
+  return s;
+}
+
+TEST(TableRow, DesignPointReadsAsTheSimulatorsDesignScreen) {
+  TableRequest request;
+  TableRow row = solve_point(table_start_state(request), {});
+  const std::vector<std::string> expected = {"   654.80", " 9,936.73", "7,560,083", " 1.53",    "28.03",
+                                             " 76.03",    " 27.65",    " 321,320",  "$848,627", "$       0",
+                                             "0",         "0",         "0",         "   654.80", " 9,936.73"};
+  EXPECT_EQ(text_fields(table_layout(request), row), expected);
+  EXPECT_EQ(row.status, PointStatus::settled);
+  EXPECT_EQ(row_status(row), "");
+
+  RunResult r = run({});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("   654.80   9,936.73   7,560,083    1.53    28.03     76.03     27.65    321,320   $848,627"
+                       "  $       0   0   0    0     654.80   9,936.73\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
+// Figures as the plant data give them for one pass from the design baseline.
+struct ReferenceRow {
+  float intake_temp_f, gross_mwe, heat_rate, backpressure, cond_dt_f, cond_out_f, ocean_dt_f, discharge_gpm,
+      value_per_day, gain_loss_per_day;
+};
+
+TEST(TableRow, IntakeSweepContainsTheReferenceRowsExactly) {
+  const ReferenceRow reference[] = {
+      {29, 654.96466f, 9934.307f, 1.0349162f, 28.031097f, 57.031097f, 27.64458f, 321319.78f, 848834.2f, 207.00879f},
+      {48, 654.80493f, 9936.73f, 1.5271697f, 28.03468f, 76.03468f, 27.648048f, 321319.78f, 848627.2f, 0},
+      {75, 635.7889f, 10233.931f, 3.0190473f, 28.460997f, 103.461f, 28.060669f, 321319.78f, 823982.4f, -24644.805f},
+      {100, 702.5645f, 9261.241f, 5.4359794f, 26.963968f, 126.96397f, 26.611732f, 321319.78f, 910523.6f, 61896.418f},
+  };
+  CsvTable table = run_csv({"intake_temp_f=29:100:0.5"});
+  ASSERT_EQ(table.rows.size(), 143u);
+  for (const ReferenceRow& ref : reference) {
+    SCOPED_TRACE(ref.intake_temp_f);
+    std::size_t row = static_cast<std::size_t>((ref.intake_temp_f - 29) * 2);
+    EXPECT_EQ(hex(table.number(row, "intake_temp_f")), hex(ref.intake_temp_f));
+    EXPECT_EQ(hex(table.number(row, "gross_mwe")), hex(ref.gross_mwe));
+    EXPECT_EQ(hex(table.number(row, "gross_heat_rate")), hex(ref.heat_rate));
+    EXPECT_EQ(hex(table.number(row, "steam_flow")), hex(7560083.0f));
+    EXPECT_EQ(hex(table.number(row, "backpressure")), hex(ref.backpressure));
+    EXPECT_EQ(hex(table.number(row, "cond_dt_f")), hex(ref.cond_dt_f));
+    EXPECT_EQ(hex(table.number(row, "cond_out_f")), hex(ref.cond_out_f));
+    EXPECT_EQ(hex(table.number(row, "ocean_dt_f")), hex(ref.ocean_dt_f));
+    EXPECT_EQ(hex(table.number(row, "discharge_gpm")), hex(ref.discharge_gpm));
+    EXPECT_EQ(hex(table.number(row, "value_per_day")), hex(ref.value_per_day));
+    EXPECT_EQ(hex(table.number(row, "gain_loss_per_day")), hex(ref.gain_loss_per_day));
+    EXPECT_EQ(table.field(row, "status"), "");
+  }
+  // Levels at 75 F: backpressure above the recommended value, outlet above
+  // its permit limit.
+  EXPECT_EQ(table.field(92, "bp_alarm"), "1");
+  EXPECT_EQ(table.field(92, "dt_alarm"), "0");
+  EXPECT_EQ(table.field(92, "temp_alarm"), "1");
+}
+
+TEST(TableRow, PointEqualsTheSimulatorsNextPassAtTheSameInputs) {
+  // Any point: the cleanliness 0.6 row of the plant data, here compared with
+  // the simulator's own sequence of passes rather than with figures.
+  PlantState simulator = simulator_after_first_pass();
+  simulator.cleanliness = 0.6f;
+  CountingHost host;
+  solve_plant(simulator, host);
+  evaluate_alarms(simulator, host);
+
+  TableRequest request;
+  request.point_inputs.push_back({find_operator_input("cleanliness"), 0.6f});
+  TableRow row = solve_point(table_start_state(request), {});
+  EXPECT_EQ(hex(row.gross_mwe), hex(simulator.gross_mwe.value()));
+  EXPECT_EQ(hex(row.gross_mwe), hex(647.25244f));
+  EXPECT_EQ(hex(row.heat_rate), hex(simulator.heat_rej.value()));
+  EXPECT_EQ(hex(row.gain_loss_per_day), hex(simulator.gain_loss_per_day.value()));
+  EXPECT_EQ(hex(row.gain_loss_per_day), hex(-9788.027f));
+}
+
+TEST(TableRow, TripShowsTheScreensZerosAndKeepsTheModelsFigures) {
+  // An air leak of 6 in.Hg raises the design backpressure above the trip
+  // value of 7 in.Hg.
+  PlantState simulator = simulator_after_first_pass();
+  simulator.vacuum_loss_inhg = 6.0f;
+  CountingHost host;
+  solve_plant(simulator, host);
+  evaluate_alarms(simulator, host);
+  ASSERT_EQ(simulator.bp_alarm, Single(3.0f));
+
+  CsvTable table = run_csv({"vacuum_loss_inhg=6"});
+  ASSERT_EQ(table.rows.size(), 1u);
+  EXPECT_EQ(table.field(0, "gross_mwe"), "0");
+  EXPECT_EQ(table.field(0, "gross_heat_rate"), "0");
+  EXPECT_EQ(hex(table.number(0, "model_gross_mwe")), hex(simulator.gross_mwe.value()));
+  EXPECT_EQ(hex(table.number(0, "model_heat_rate")), hex(simulator.heat_rej.value()));
+  EXPECT_EQ(hex(table.number(0, "value_per_day")), hex(simulator.value_per_day.value()));  // not zeroed
+  EXPECT_EQ(table.field(0, "bp_alarm"), "3");
+  EXPECT_EQ(table.field(0, "status"), "tripped");
+}
+
+TEST(TableRow, FailedAndUnsettledPointsAreRowsAndTheTableGoesOn) {
+  CsvTable flow = run_csv({"circ_gpm=50000:311000:261000"});
+  ASSERT_EQ(flow.rows.size(), 2u);
+  EXPECT_EQ(flow.field(0, "status"), "Unable to compute");
+  EXPECT_EQ(flow.field(0, "circ_gpm"), "50000");
+  EXPECT_EQ(flow.field(0, "gross_mwe"), "");
+  EXPECT_EQ(flow.field(0, "bp_alarm"), "");
+  EXPECT_EQ(hex(flow.number(1, "gross_mwe")), hex(654.80493f));
+  EXPECT_EQ(flow.field(1, "marginal_per_circ_gpm"), "");  // no neighbour to measure from
+
+  CsvTable recirculation = run_csv({"recirc_frac=0.3:0.7:0.4"});
+  ASSERT_EQ(recirculation.rows.size(), 2u);
+  EXPECT_EQ(hex(recirculation.number(0, "gross_mwe")), hex(651.5264f));
+  EXPECT_EQ(recirculation.field(0, "status"), "");
+  EXPECT_EQ(recirculation.field(1, "status"), "not converged");
+  EXPECT_NE(recirculation.field(1, "gross_mwe"), "");  // the last step's figures, as the screen shows them
+  EXPECT_EQ(recirculation.field(1, "marginal_per_recirc_frac"), "");
+
+  RunResult text = run({"circ_gpm=50000:311000:261000"});
+  EXPECT_NE(text.out.find("\n  50,000  Unable to compute\n"), std::string::npos) << text.out;
+  RunResult unsettled = run({"recirc_frac=0.7"});
+  EXPECT_NE(unsettled.out.find("  not converged\n"), std::string::npos) << unsettled.out;
+}
+
+TEST(TableRow, MarginalIsTheGainChangePerUnitAlongTheInnerSweep) {
+  CsvTable line = run_csv({"intake_temp_f=29:30:0.5"});
+  ASSERT_EQ(line.rows.size(), 3u);
+  EXPECT_EQ(line.field(0, "marginal_per_intake_temp_f"), "");
+  float expected = static_cast<float>((Extended(line.number(1, "gain_loss_per_day")) - line.number(0, "gain_loss_per_day")) / 0.5L);
+  EXPECT_EQ(hex(line.number(1, "marginal_per_intake_temp_f")), hex(expected));
+
+  CsvTable grid = run_csv({"cleanliness=0.8:0.9:0.1", "intake_temp_f=29:30:0.5"});
+  ASSERT_EQ(grid.rows.size(), 6u);
+  EXPECT_EQ(grid.header.at(0), "cleanliness");
+  EXPECT_EQ(grid.header.at(1), "intake_temp_f");
+  const std::string outer[] = {"0.800000012", "0.800000012", "0.800000012", "0.899999976", "0.899999976", "0.899999976"};
+  for (std::size_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(grid.field(i, "cleanliness"), outer[i]);
+    EXPECT_EQ(grid.field(i, "marginal_per_intake_temp_f").empty(), i % 3 == 0);
+  }
+  RunResult text = run({"cleanliness=0.8:0.9:0.1", "intake_temp_f=29:30:0.5"});
+  EXPECT_NE(text.out.find("\n\n       0.90           29.0"), std::string::npos) << text.out;  // blocks apart
+}
+
+TEST(TableRow, GivenBaselineIsCapturedAfterItsPassAsAlt1Would) {
+  CsvTable at_baseline = run_csv({"intake_temp_f=48:75:27", "--baseline", "intake_temp_f=75"});
+  ASSERT_EQ(at_baseline.rows.size(), 2u);
+  EXPECT_EQ(at_baseline.field(1, "gain_loss_per_day"), "0");
+  float design_gain = static_cast<float>((54 * (Extended(654.80493f) - 635.7889f)) * 24);
+  EXPECT_EQ(hex(at_baseline.number(0, "gain_loss_per_day")), hex(design_gain));
+
+  // A baseline pass that trips shows 0 MWe, and that is what Alt-1 takes.
+  CsvTable tripped = run_csv({"--baseline", "vacuum_loss_inhg=6"});
+  EXPECT_EQ(tripped.field(0, "gain_loss_per_day"), tripped.field(0, "value_per_day"));
+  RunResult text = run({"cleanliness=0.9", "--baseline", "vacuum_loss_inhg=6"});
+  EXPECT_NE(text.out.find("Baseline: vacuum_loss_inhg 6.00; gross MWE 0.00 (tripped)\n"
+                          "Fixed inputs: power_level 1.000, circ_gpm 311,000, intake_temp_f 48.0, cleanliness 0.90,"),
+            std::string::npos)
+      << text.out;
+}
+
+TEST(TableOutput, InputColumnsShowTheDigitsTheSweepWasTypedWith) {
+  RunResult r = run({"power_level=0.25:0.2505:0.0005"});
+  EXPECT_NE(r.out.find("\n     0.2500 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n     0.2505 "), std::string::npos) << r.out;
+  RunResult plain = run({"power_level=0.25:0.251:0.001"});
+  EXPECT_NE(plain.out.find("\n      0.251 "), std::string::npos) << plain.out;
+}
+
+TEST(TableRun, BadArgumentsGiveOneLineExitTwoAndNoTable) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {{"pressure=1"}, "unknown input 'pressure'"},
+      {{"--verbose"}, "unknown option '--verbose'"},
+      {{"power_level"}, "expected NAME=VALUE"},
+      {{"power_level=abc"}, "'abc' is not a number"},
+      {{"power_level=1.0x"}, "'1.0x' is not a number"},
+      {{"power_level="}, "'' is not a number"},
+      {{"power_level= 1"}, "' 1' is not a number"},
+      {{"intake_temp_f=nan"}, "'nan' is not a number"},
+      {{"intake_temp_f=inf"}, "'inf' is not a number"},
+      {{"intake_temp_f=-infinity"}, "'-infinity' is not a number"},
+      {{"circ_gpm=0x1p18"}, "'0x1p18' is not a number"},
+      {{"circ_gpm=1e39"}, "'1e39' is beyond the range of a single"},
+      {{"intake_temp_f=29:100:"}, "'' is not a number"},
+      {{"intake_temp_f=29:100"}, "a sweep is NAME=FROM:TO:STEP"},
+      {{"intake_temp_f=29:100:0.5:1"}, "a sweep is NAME=FROM:TO:STEP"},
+      {{"intake_temp_f=29:100:0"}, "the step must not be 0"},
+      {{"intake_temp_f=29:100:-0.5"}, "the step must be positive"},
+      {{"intake_temp_f=100:29:0.5"}, "the step must be negative"},
+      {{"power_level=1.1"}, "power_level must be from 0.25 to 1.05"},
+      {{"power_level=0.2:1:0.1"}, "the point 0.200000003 is outside the limits"},
+      {{"intake_temp_f=29:100.5:0.5"}, "the point 100.5 is outside the limits"},
+      {{"intake_temp_f=28.5"}, "intake_temp_f must be from 29 to 100"},
+      {{"cleanliness=0.3"}, "cleanliness must be from 0.4 to 1"},
+      {{"recirc_frac=0"}, "recirc_frac must be from 0.00001 to 1"},
+      {{"recirc_frac=0.5:1.01:0.01"}, "outside the limits"},
+      {{"hotwell_dev_f=-1"}, "hotwell_dev_f must be 0 or above"},
+      {{"vacuum_loss_inhg=-0.01"}, "vacuum_loss_inhg must be 0 or above"},
+      {{"circ_gpm=0"}, "circ_gpm must be above 0"},
+      {{"circ_gpm=3.3e38:3.5e38:1e37"}, "beyond the range of a single"},
+      {{"circ_gpm=311000:311001:0.01"}, "the step is too small"},
+      {{"intake_temp_f=30", "intake_temp_f=31"}, "intake_temp_f is given twice"},
+      {{"intake_temp_f=30", "intake_temp_f=29:100:1"}, "intake_temp_f is given twice"},
+      {{"intake_temp_f=29:100:1", "intake_temp_f=29:100:2"}, "intake_temp_f is swept twice"},
+      {{"intake_temp_f=29:100:1", "power_level=0.5:1:0.1", "cleanliness=0.4:1:0.1"}, "at most two inputs can be swept"},
+      {{"circ_gpm=1:2000000:1"}, "more than 1000000 points"},
+      {{"circ_gpm=1:1001:1", "hotwell_dev_f=0:999:1"}, "the grid has 1001000 points, more than 1000000"},
+      {{"--baseline"}, "--baseline must be followed by at least one NAME=VALUE"},
+      {{"--baseline", "--csv", "power_level=1"}, "--baseline must be followed by at least one NAME=VALUE"},
+      {{"--baseline", "intake_temp_f=29:100:1"}, "--baseline takes NAME=VALUE, not a sweep"},
+      {{"--baseline", "cleanliness=0.9", "cleanliness=0.8"}, "cleanliness is given twice in the baseline"},
+      {{"--baseline", "power_level=2"}, "power_level must be from 0.25 to 1.05"},
+      {{"--baseline", "circ_gpm=50000"}, "the baseline inputs cannot be computed"},
+      {{"--baseline", "recirc_frac=0.7"}, "the solution at the baseline inputs does not converge"},
+  };
+  for (const Case& c : cases) {
+    std::string args;
+    for (std::string_view a : c.args) args += std::string(a) + " ";
+    SCOPED_TRACE(args);
+    RunResult r = run(c.args);
+    EXPECT_EQ(r.status, table_status_bad_arguments);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("corvale-table: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
+  }
+}
+
+TEST(TableRun, HelpPrintsTheUsageAndNothingElse) {
+  RunResult r = run({"intake_temp_f=1", "--help"});
+  EXPECT_EQ(r.status, table_status_ok);
+  EXPECT_EQ(r.out.rfind("Usage: corvale-table", 0), 0u);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(TableRun, UnwritableOutputIsReported) {
+  std::ostringstream out, err;
+  out.setstate(std::ios::badbit);
+  std::vector<std::string_view> args;
+  EXPECT_EQ(run_table(args, out, err), table_status_write_error);
+  EXPECT_EQ(err.str(), "corvale-table: the table could not be written\n");
+}
+
+}  // namespace
+}  // namespace corvale
