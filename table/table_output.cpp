@@ -1,7 +1,7 @@
 #include "table/table_output.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 
 #include "services/field_format.h"
 
@@ -72,10 +72,12 @@ std::optional<float> column_value(const TableColumn& c, const TableRow& row) {
   return std::nullopt;
 }
 
+// As printf's %.9g would write it (nine significant digits read back as
+// the same single), without printf's cost.
 std::string csv_number(float value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-  return text;
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 9);
+  return std::string(text, end);
 }
 
 void append_aligned(std::string& line, std::string_view field, int width, bool is_first) {
