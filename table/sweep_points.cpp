@@ -37,8 +37,9 @@ std::vector<float> sweep_points(const SweepRange& sweep) {
   points.reserve(static_cast<std::size_t>(count));
   for (long k = 0; k < count; ++k) {
     double exact = sweep.from + static_cast<double>(k) * sweep.step;
+    // From FLT_MAX plus half its last place on, the nearest single is infinite.
+    if (std::fabs(exact) >= 0x1.ffffffp127) fail(sweep, "the point " + number_text(exact) + " is beyond the range of a single");
     float point = static_cast<float>(exact);
-    if (!std::isfinite(point)) fail(sweep, "the point " + number_text(exact) + " is beyond the range of a single");
     if (!is_within_limits(input, point))
       fail(sweep, "the point " + number_text(point) + " is outside the limits: " + std::string(input.name) +
                       " must be " + std::string(input.limits_text));
