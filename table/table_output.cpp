@@ -91,8 +91,13 @@ std::string trimmed(std::string text) {
   return text;
 }
 
+// An input by name and value, the value in the shortest decimal form that
+// reads back as the same single: a mask would hide a recirculation
+// fraction of 0.00001 as 0.00.
 std::string setting_text(const OperatorInput& input, float value) {
-  return std::string(input.name) + " " + trimmed(format_using(input.mask, value));
+  char text[32];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return std::string(input.name) + " " + std::string(text, end);
 }
 
 }  // namespace

@@ -237,8 +237,9 @@ TEST(TableRow, GivenBaselineIsCapturedAfterItsPassAsAlt1Would) {
   CsvTable tripped = run_csv({"--baseline", "vacuum_loss_inhg=6"});
   EXPECT_EQ(tripped.field(0, "gain_loss_per_day"), tripped.field(0, "value_per_day"));
   RunResult text = run({"cleanliness=0.9", "--baseline", "vacuum_loss_inhg=6"});
-  EXPECT_NE(text.out.find("Baseline: vacuum_loss_inhg 6.00; gross MWE 0.00 (tripped)\n"
-                          "Fixed inputs: power_level 1.000, circ_gpm 311,000, intake_temp_f 48.0, cleanliness 0.90,"),
+  EXPECT_NE(text.out.find("Baseline: vacuum_loss_inhg 6; gross MWE 0.00 (tripped)\n"
+                          "Fixed inputs: power_level 1, circ_gpm 311000, intake_temp_f 48, cleanliness 0.9, "
+                          "recirc_frac 1e-05, hotwell_dev_f 1.5, vacuum_loss_inhg 0\n\n"),
             std::string::npos)
       << text.out;
 }
