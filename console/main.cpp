@@ -1,7 +1,73 @@
-// Placeholder entry until the terminal back end lands.
-#include <cstdio>
+// The program's entry: checks that it runs on a terminal with no
+// arguments, takes the terminal over and runs the simulator.
+//
+// Exit status: 0 on every normal end (Alt-X, Ctrl-C, the failure report);
+// 1 when standard input or output is not a terminal (the terminal is then
+// left untouched) or a system call of the terminal back end failed (reported
+// on stderr after the terminal has been restored); 2 for any command-line
+// argument, with a short usage text on stderr. The signal and hang-up ends
+// of the back end exit with 128 plus the signal's number.
+#include <unistd.h>
 
-int main() {
-  std::fputs("corvale: no terminal back end yet\n", stderr);
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "console/lifecycle.h"
+#include "console/program.h"
+#include "services/console.h"
+#include "services/terminal/terminal.h"
+#include "services/terminal/tty_device.h"
+
+namespace {
+
+constexpr const char* usage_text =
+    "usage: corvale\n"
+    "CORVALE steam plant simulator: the secondary steam plant and seawater-cooled\n"
+    "condenser of a nuclear station on an 80x25 colour text screen. It takes no\n"
+    "arguments, reads no files, and needs a terminal of at least 80x25.\n"
+    "Keys:\n"
+    "  F1/F2    reactor power -/+0.1%        F3/F4    circulating flow -/+1%\n"
+    "  F5/F6    intake temperature -/+0.5 F  F7/F8    cleanliness -/+0.01\n"
+    "  F9/F10   recirculation -/+0.01        Alt-2/3  hotwell deviation -/+0.1 F\n"
+    "  Alt-4/5  air leak +/-0.01 in.Hg       Alt-1    zero the gain/loss\n"
+    "  Alt-C    reset design parameters      Alt-R    refresh the screen\n"
+    "  Alt-H/J  help pages                   Alt-X    exit\n"
+    "  Ctrl-C   stop at once (Ctrl-Break)    Ctrl-Z   suspend\n";
+
+int run() {
+  static corvale::TtyDevice device(STDIN_FILENO, STDOUT_FILENO);
+  const char* term = std::getenv("TERM");
+  static corvale::Terminal terminal(device, corvale::dialect_for_term(term ? term : ""));
+  static corvale::Console console(&terminal);
+  static corvale::Program program(console);
+  try {
+    terminal.start_input(console.keyboard);
+    return corvale::start_program(program);
+  } catch (...) {
+    terminal.restore();
+    throw;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char**) {
+  if (argc > 1) {
+    std::fputs(usage_text, stderr);
+    return 2;
+  }
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "corvale: standard %s is not a terminal; run it in a terminal of at least 80x25\n",
+                 isatty(STDIN_FILENO) ? "output" : "input");
+    return 1;
+  }
+  try {
+    return run();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "corvale: %s\n", e.what());
+  } catch (...) {
+    std::fputs("corvale: the terminal failed\n", stderr);
+  }
   return 1;
 }

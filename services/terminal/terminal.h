@@ -1,0 +1,105 @@
+// The console's terminal: the port through which the text screen reaches a
+// real terminal and the terminal's keys reach the keyboard service.
+//
+// Taking the terminal over puts the line into raw mode, hides the cursor
+// and clears the whole terminal once; the alternate screen is not used, so
+// the last page stays visible after the run. A reader thread only records:
+// it decodes input into key presses and hands each to `Keyboard::press`,
+// takes the terminal's replies to the start-up queries (which choose the
+// keyboard protocol and synchronized frames) and never lets one become a
+// key, and wakes the program through `Keyboard::post_event` on a resize.
+//
+// Every way out leaves the terminal as it was found, through the same list
+// of undos: the normal end (`finish`), the failure path (`restore`),
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT from outside and a hang-up of the
+// terminal (the last two end the process at once with status 128 plus the
+// signal's number, SIGHUP's for a hang-up). Before the line settings go
+// back, replies still on their way are awaited for a short, bounded time so
+// that none reaches the shell. Ctrl-Z (or SIGTSTP) suspends the program with
+// the terminal restored; on resumption the modes are set again and the whole
+// screen is redrawn.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "services/keyboard.h"
+#include "services/terminal/capability_probe.h"
+#include "services/terminal/input_decoder.h"
+#include "services/terminal/screen_renderer.h"
+#include "services/terminal/terminal_device.h"
+#include "services/terminal/terminal_modes.h"
+#include "services/terminal_port.h"
+
+namespace corvale {
+
+class Terminal final : public TerminalPort {
+ public:
+  static constexpr std::int64_t drain_timeout_ms = 200;
+  static constexpr int keyboard_protocol_flags = 13;  // disambiguate, alternate keys, all keys as codes
+
+  // Takes the terminal over. Throws what the device throws; whatever had
+  // been changed is then taken back.
+  Terminal(TerminalDevice& device, KeyDialect dialect);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Starts the reader thread, which records key presses into `keyboard`.
+  void start_input(Keyboard& keyboard);
+
+  void present(const Page& visible) override;
+  void wait_for_input(Keyboard& keyboard, std::uint64_t seen) override;
+  void finish(const Page& last, bool blank_screen) override;
+
+  // The failure path: stops the reader and restores the terminal, leaving
+  // the screen as it is. Does nothing after `finish`; never throws.
+  void restore() noexcept;
+
+ private:
+  enum class Placement { below_page, top_left };
+
+  void read_loop();
+  void handle(DeviceEvent& event);
+  void deliver();
+  void apply_protocol();
+  void suspend();
+  void resume_after_continue();
+  void end_by_signal(int signal);
+  void end_by_hang_up();
+  bool claim_end();
+  void stop_reader();
+  void write_out(std::string_view bytes);
+  void leave(Placement placement);
+  void drain_replies();
+  void check_failure();
+
+  TerminalDevice& device_;
+  TerminalModes modes_;
+  InputDecoder decoder_;
+  CapabilityProbe probe_;
+  ScreenRenderer renderer_;       // program thread
+  std::vector<TerminalInput> inputs_;
+  KeyProtocol applied_protocol_ = KeyProtocol::undecided;
+
+  Keyboard* keyboard_ = nullptr;
+  std::thread reader_;
+  std::atomic<bool> is_stopping_{false};
+  std::atomic<std::uint32_t> size_;  // rows << 16 | cols
+  std::atomic<bool> is_repaint_due_{false};
+  std::atomic<bool> has_synchronized_output_{false};
+  std::atomic<bool> shows_page_{false};
+
+  // One writer at a time; also guards `modes_` while the reader runs.
+  std::timed_mutex output_mutex_;
+  std::mutex end_mutex_;
+  bool has_ended_ = false;
+  std::mutex failure_mutex_;
+  std::exception_ptr reader_failure_;
+};
+
+}  // namespace corvale

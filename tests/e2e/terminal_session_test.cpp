@@ -1,0 +1,130 @@
+// The program on a real pseudo-terminal: taking the terminal over, giving
+// it back on every way out, and what it sends while nothing changes.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "session.h"
+
+namespace corvale::e2e {
+namespace {
+
+// The program has drawn its first frame: every cell of the page stands on
+// the explicit black background, which the cleared terminal lacks.
+bool has_drawn_page(const Session& s) {
+  return s.cell(1, 1).bg_index == 0 && s.cell(25, 80).bg_index == 0;
+}
+
+void start(Session& s) { ASSERT_TRUE(s.wait_for([&] { return has_drawn_page(s); })) << s.output(); }
+
+bool is_gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+TEST(TerminalSession, StartClearsTheWholeTerminalAndHidesTheCursor) {
+  SessionOptions o;
+  o.rows = 30;
+  o.cols = 100;
+  o.leftover = "$ corvale\r\n\x1b[28;90Hleft over";
+  Session s(o);
+  start(s);
+  for (int row = 1; row <= 30; ++row) EXPECT_EQ(s.row_text(row), std::string(100, ' ')) << "row " << row;
+  EXPECT_FALSE(s.screen().is_cursor_visible());
+  EXPECT_EQ(s.cell(1, 81).bg_index, -1) << "only the page is painted black";
+}
+
+TEST(TerminalSession, SignalsFromOutsideRestoreTheTerminalAndEndTheProcess) {
+  const struct {
+    int signal;
+  } cases[] = {{SIGTERM}, {SIGHUP}, {SIGINT}, {SIGQUIT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal));
+    SessionOptions o;
+    o.keeps_terminal_open = true;
+    Session s(o);
+    start(s);
+    ASSERT_FALSE(same_line_settings(s.line_settings(), s.initial_line_settings()));
+    kill(s.pid(), c.signal);
+    std::optional<int> status = s.wait_exit(2000ms);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 128 + c.signal);
+    EXPECT_TRUE(is_gone(s.pid()));
+    EXPECT_TRUE(same_line_settings(s.line_settings(), s.initial_line_settings()));
+    EXPECT_TRUE(s.screen().is_cursor_visible());
+    EXPECT_EQ(s.screen().modify_other_keys(), 0);
+    EXPECT_EQ(s.screen().cursor_row(), 25) << "the prompt starts below the page";
+    s.wait_for_quiet(100ms);
+    EXPECT_EQ(s.unread_input(), 0) << "no reply of the terminal is left for the shell";
+  }
+}
+
+TEST(TerminalSession, ClosedTerminalEndsTheProcessPromptly) {
+  Session s;
+  start(s);
+  s.close_terminal();
+  std::optional<int> status = s.wait_exit(2000ms);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 128 + SIGHUP);
+  EXPECT_TRUE(is_gone(s.pid()));
+}
+
+TEST(TerminalSession, UnchangedScreenSendsNothing) {
+  Session s;
+  start(s);
+  ASSERT_TRUE(s.wait_for_quiet(200ms));
+  std::size_t before = s.bytes_received();
+  s.pump(1000ms);
+  s.wait_for([] { return false; }, 1000ms);
+  EXPECT_EQ(s.bytes_received(), before);
+  EXPECT_TRUE(s.is_running());
+}
+
+TEST(TerminalSession, SmallTerminalShowsItsSizeUntilEnlarged) {
+  SessionOptions o;
+  o.rows = 24;
+  o.cols = 80;
+  Session s(o);
+  ASSERT_TRUE(s.wait_for_text(1, 1, "needs at least 80x25, this terminal is 80x24")) << s.output();
+  s.resize(25, 80);
+  start(s);
+  EXPECT_EQ(s.row_text(1), std::string(80, ' '));
+  s.resize(25, 60);
+  ASSERT_TRUE(s.wait_for_text(1, 1, "needs at least 80x25, this terminal is 60x25"));
+  s.resize(30, 90);
+  ASSERT_TRUE(s.wait_for([&] { return has_drawn_page(s) && s.row_text(1) == std::string(90, ' '); }));
+  EXPECT_TRUE(s.is_running());
+}
+
+TEST(TerminalSession, NotATerminalIsRefusedWithStatusOne) {
+  ProcessResult r = run_without_terminal({});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("not a terminal"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(TerminalSession, OutputNotATerminalLeavesTheTerminalUntouched) {
+  SessionOptions o;
+  o.stdout_is_pipe = true;
+  o.stderr_is_pipe = true;
+  Session s(o);
+  std::optional<int> status = s.wait_exit(2000ms);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 1);
+  EXPECT_EQ(s.bytes_received(), 0u);
+  EXPECT_TRUE(same_line_settings(s.line_settings(), s.initial_line_settings()));
+  EXPECT_NE(s.error_text().find("standard output is not a terminal"), std::string::npos);
+}
+
+TEST(TerminalSession, AnyArgumentGivesUsageAndStatusTwo) {
+  for (const char* arg : {"--help", "x"}) {
+    SCOPED_TRACE(arg);
+    ProcessResult r = run_without_terminal({arg});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("usage: corvale"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Alt-X"), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace corvale::e2e
