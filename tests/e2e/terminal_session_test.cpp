@@ -7,18 +7,13 @@
 
 #include <cerrno>
 
+#include "screens.h"
 #include "session.h"
 
 namespace corvale::e2e {
 namespace {
 
-// The program has drawn its first frame: every cell of the page stands on
-// the explicit black background, which the cleared terminal lacks.
-bool has_drawn_page(const Session& s) {
-  return s.cell(1, 1).bg_index == 0 && s.cell(25, 80).bg_index == 0;
-}
-
-void start(Session& s) { ASSERT_TRUE(s.wait_for([&] { return has_drawn_page(s); })) << s.output(); }
+bool has_drawn_page(const Session& s) { return shows_main_screen(s); }
 
 bool is_gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
@@ -29,7 +24,9 @@ TEST(TerminalSession, StartClearsTheWholeTerminalAndHidesTheCursor) {
   o.leftover = "$ corvale\r\n\x1b[28;90Hleft over";
   Session s(o);
   start(s);
-  for (int row = 1; row <= 30; ++row) EXPECT_EQ(s.row_text(row), std::string(100, ' ')) << "row " << row;
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(s.text(row, 81, 20), std::string(20, ' ')) << "row " << row;
+  for (int row = 26; row <= 30; ++row) EXPECT_EQ(s.row_text(row), std::string(100, ' ')) << "row " << row;
+  EXPECT_EQ(s.text(1, 1, 4), "    ");
   EXPECT_FALSE(s.screen().is_cursor_visible());
   EXPECT_EQ(s.cell(1, 81).bg_index, -1) << "only the page is painted black";
 }
@@ -88,11 +85,10 @@ TEST(TerminalSession, SmallTerminalShowsItsSizeUntilEnlarged) {
   ASSERT_TRUE(s.wait_for_text(1, 1, "needs at least 80x25, this terminal is 80x24")) << s.output();
   s.resize(25, 80);
   start(s);
-  EXPECT_EQ(s.row_text(1), std::string(80, ' '));
   s.resize(25, 60);
   ASSERT_TRUE(s.wait_for_text(1, 1, "needs at least 80x25, this terminal is 60x25"));
   s.resize(30, 90);
-  ASSERT_TRUE(s.wait_for([&] { return has_drawn_page(s) && s.row_text(1) == std::string(90, ' '); }));
+  ASSERT_TRUE(s.wait_for([&] { return has_drawn_page(s) && s.text(1, 1, 4) == "    "; }));
   EXPECT_TRUE(s.is_running());
 }
 
