@@ -22,8 +22,14 @@
 #include "console/lifecycle.h"
 #include "console/program.h"
 #include "model/plant_state.h"
+#include "tests/console/golden_screens.h"
 
 namespace corvale::headless {
+
+using golden::blank_page_text;
+using golden::design_colors;
+using golden::design_screen;
+using golden::padded;
 
 inline KeyPress fkey(int n) { return {static_cast<std::uint8_t>(scan::f1 + n - 1), 0, 0}; }
 inline KeyPress alt_key(std::uint8_t scan_code) { return {scan_code, key_flag::alt, 0}; }
@@ -64,59 +70,6 @@ inline std::string text_at(const Page& page, int row, int col, int len) {
   for (int i = 0; i < len; ++i) s += page[cell_index(row, col + i)].ch;
   return s;
 }
-
-// Golden text: 25 lines, each padded with blanks to 80 columns, so that the
-// fixtures in the tests need not carry trailing blanks.
-inline std::string padded(std::string_view lines) {
-  std::string s;
-  std::size_t start = lines.front() == '\n' ? 1 : 0;
-  while (start < lines.size()) {
-    std::size_t end = lines.find('\n', start);
-    if (end == std::string_view::npos) end = lines.size();
-    std::string line(lines.substr(start, end - start));
-    line.resize(screen_cols, ' ');
-    s += line + '\n';
-    start = end + 1;
-  }
-  return s;
-}
-
-// The text of a blank page.
-inline std::string blank_page_text() {
-  std::string row(screen_cols, ' ');
-  std::string s;
-  for (int r = 1; r <= screen_rows; ++r) s += row + '\n';
-  return s;
-}
-
-// The design screen as every pass after the first shows it.
-inline constexpr std::string_view design_screen = R"(
-    =======  CORVALE NUCLEAR POWER STATION STEAM SYSTEM SIMULATOR  =======
-
-      ------ INPUT DATA ------              ------ OUTPUT DATA -------
-
-    Reactor power level (.%) 1.000     Steam Plant:
-       F1 -0.1%   F2 +0.1%                  Gross MWE               654.80
-                                            Gross HR (btu/kwhr)   9,936.73
-    Circ Pumps flow (gpm)  311,000          Steam flow (lbm/hr)  7,560,083
-       F3 -1%     F4 +1%
-                                       Condenser:
-    Ocean intake water (F)    48.0          Backpressure (in.Hg)      1.53
-       F5 -0.5 F  F6 +0.5 F                 Delta temp F             28.03
-                                            Temp out F               76.03
-    Cond. cleanliness (.%)    0.95          Hotwell dev F            1.5
-       F7 -0.1    F8 +0.1
-                                       Ocean:
-    Pump recirculation (.%)   0.00          Delta temp F             27.65
-       F9 -0.01   F10 +0.01                 Discharge (gpm)        321,320
-
-      Alt-H,J  Help files              Value of power per day     $848,627
-      Alt-1   Zero gain/loss $         Gain or loss per day      $       0
-      Alt-C   Reset design parameters
-      Alt-X   Exit
-
-
-)";
 
 struct Stage {
   std::function<bool()> when;  // tested at each polling point until it holds

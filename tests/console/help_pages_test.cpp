@@ -5,61 +5,8 @@
 namespace corvale::headless {
 namespace {
 
-constexpr std::string_view brief_page_text = R"(
-
-                          BRIEF DOCUMENTATION
-
-This program is a compact computer model of the Norvane Corvale
-Nuclear Station located on Oskerry Bay in Lessford.  It can be
-used to view the effect of various environmental parameters on the
-operation of the plant.  An example would be showing what the effect
-of an increasing inlet ocean water temperature would be on the efficiency
-of the plant and the dollar value of that change.  This model is based on
-actual plant design specifications for the secondary steam plant and the
-condenser system.  This model has the ability to couple the results of
-the original General Electric heat balances for the Steam System with
-industry HEI Standards for condenser performance.  Normally these two
-calculations are presented separately.  Combining them gives a better
-indication of the plant operation.  Several assumptions are also used:
-The service water pumps are operating at 10,323 gpm and with a delta
-temperature of 16.0 F. The condenser hotwell is assumed to operate at
-1.5 F above the saturated steam temperature. The two circulating water
-pumps normally operate between high tide (340,000 gpm) and low tide
-(320,000 gpm).  Any user variation outside this range would not be possible
-in actual operation, although 1 pump operation would be about 170,000 gpm.
-The cost (or loss) of power is $54/MWH.  For further information, contact;
-See the README.md that comes with this program, or run: man corvale
-
-                                                 Space key to return to program
-)";
-
-constexpr std::string_view additional_page_text = R"(
-
-                        ADDITIONAL DOCUMENTATION
-
-Here are a few operational parameters that you can play with in addition
-to the input variables as defined by the function keys.
-
-Alt-2 and Alt-3 (top numeric row) will increase or decrease the hotwell
-temperature deviation from the saturation temperature.
-
-A leak in the condenser can be simulated with a loss of vacuum with Alt-4.
-Alt-5 will increase the vacuum, but only to its nominal value.
-
-If misplaced characters appear on the screen, refresh the screen with Alt-R.
-
-
-
-
-
-
-
-
-
-
-
-                                                 Space key to return to program
-)";
+using golden::additional_page_text;
+using golden::brief_page_text;
 
 struct HelpPages : ConsoleTest {
   void SetUp() override { start_up(); }
