@@ -80,7 +80,21 @@ std::string VtScreen::feed(std::string_view bytes) {
   std::size_t last_begin = bytes.rfind(begin), last_end = bytes.rfind(end);
   if (last_begin != std::string_view::npos || last_end != std::string_view::npos)
     is_in_frame_ = last_begin != std::string_view::npos && (last_end == std::string_view::npos || last_end < last_begin);
-  vterm_input_write(vt_, bytes.data(), bytes.size());
+  // libvterm takes CSI < n u for a sequence of its own and never reports
+  // it, so pops of the keyboard flags are found here, in order with the rest.
+  constexpr std::string_view pop = "\x1b[<";
+  std::size_t from = 0;
+  for (std::size_t at = bytes.find(pop); at != std::string_view::npos; at = bytes.find(pop, at + 1)) {
+    std::size_t end = at + pop.size();
+    while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+    if (end >= bytes.size() || bytes[end] != 'u') continue;
+    vterm_input_write(vt_, bytes.data() + from, end + 1 - from);
+    from = end + 1;
+    if (!options_.has_keyboard_protocol) continue;
+    int n = end > at + pop.size() ? std::stoi(std::string(bytes.substr(at + pop.size(), end - at - pop.size()))) : 1;
+    for (; n > 0 && !keyboard_flags_.empty(); --n) keyboard_flags_.pop_back();
+  }
+  vterm_input_write(vt_, bytes.data() + from, bytes.size() - from);
   vterm_screen_flush_damage(screen_);
   std::string out;
   out.swap(answers_);
@@ -106,8 +120,6 @@ int VtScreen::on_unrecognised_csi(const char* leader, const long args[], int arg
       answers_ += "\x1b[?" + std::to_string(keyboard_flags_.empty() ? 0 : keyboard_flags_.back()) + "u";
     } else if (lead == '>') {
       keyboard_flags_.push_back(static_cast<int>(arg_or(args, argcount, 0, 0)));
-    } else if (lead == '<') {
-      for (long n = arg_or(args, argcount, 0, 1); n > 0 && !keyboard_flags_.empty(); --n) keyboard_flags_.pop_back();
     }
     return 1;
   }
