@@ -19,11 +19,13 @@ struct Match {
   Status status = Status::not_mine;
   std::size_t length = 0;
   std::optional<TerminalInput> event;
+  bool is_overlong = false;  // the rest of the sequence, up to its final byte, is dropped too
 };
 
 Match partial() { return {Status::partial, 0, std::nullopt}; }
 Match not_mine() { return {}; }
 Match consumed(std::size_t length) { return {Status::complete, length, std::nullopt}; }
+Match overlong(std::size_t length) { return {Status::complete, length, std::nullopt, true}; }
 Match key(std::size_t length, KeyPress k) {
   if (!k.scan_code && !k.char_code) return consumed(length);
   return {Status::complete, length, TerminalInput{k}};
@@ -300,7 +302,7 @@ Match csi_sequence(std::string_view in, const Context& ctx) {
     return interpret_csi(i + 1, 0, parse_params(in.substr(params_begin, params_end - params_begin)), {}, '$', ctx);
   }
   while (i < in.size() && i < longest_sequence && is_intermediate_byte(in[i])) ++i;
-  if (i >= longest_sequence) return consumed(i);
+  if (i >= longest_sequence) return overlong(i);
   if (i == in.size()) return ctx.is_final ? consumed(i) : partial();
   if (!is_final_byte(in[i])) return consumed(i);  // cut short by a byte that starts something else
   return interpret_csi(i + 1, leader, parse_params(in.substr(params_begin, params_end - params_begin)),
@@ -314,8 +316,9 @@ Match ss3_sequence(std::string_view in, const Context& ctx) {
   if (in[1] != 'O') return not_mine();
   if (in.size() == 2) return ctx.is_final ? not_mine() : partial();
   std::size_t i = 2;
-  while (i < in.size() && i < 8 && ((in[i] >= '0' && in[i] <= '9') || in[i] == ';')) ++i;
-  if (i == in.size()) return ctx.is_final || i >= 8 ? consumed(i) : partial();
+  while (i < in.size() && i < longest_sequence && ((in[i] >= '0' && in[i] <= '9') || in[i] == ';')) ++i;
+  if (i >= longest_sequence) return overlong(i);
+  if (i == in.size()) return ctx.is_final ? consumed(i) : partial();
   char final_byte = in[i];
   if (!is_final_byte(final_byte)) return consumed(i);
   Params p = parse_params(in.substr(2, i - 2));
@@ -408,20 +411,33 @@ void InputDecoder::feed(std::string_view bytes, std::int64_t now_ms, std::vector
 }
 
 void InputDecoder::advance(std::int64_t now_ms, std::vector<TerminalInput>& out) {
-  if (!pending_.empty() && now_ms >= last_input_ms_ + escape_timeout_ms) decode(true, out);
+  if (now_ms < last_input_ms_ + escape_timeout_ms) return;
+  if (!pending_.empty()) decode(true, out);
+  is_discarding_ = false;  // the rest of an overlong sequence would have come by now
 }
 
 std::optional<std::int64_t> InputDecoder::deadline_ms() const {
-  if (pending_.empty()) return std::nullopt;
+  if (pending_.empty() && !is_discarding_) return std::nullopt;
   return last_input_ms_ + escape_timeout_ms;
 }
 
 void InputDecoder::decode(bool timed_out, std::vector<TerminalInput>& out) {
   std::size_t pos = 0;
   while (pos < pending_.size()) {
+    if (is_discarding_) {
+      char c = pending_[pos];
+      if (is_parameter_byte(c) || is_intermediate_byte(c)) {
+        ++pos;
+        continue;
+      }
+      is_discarding_ = false;
+      if (is_final_byte(c)) ++pos;
+      continue;
+    }
     Match m = recognise(std::string_view(pending_).substr(pos), Context{timed_out, dialect_, true});
     if (m.status == Status::partial) break;
     if (m.event) out.push_back(*m.event);
+    is_discarding_ = m.is_overlong;
     pos += m.length > 0 ? m.length : 1;
   }
   pending_.erase(0, pos);

@@ -12,8 +12,9 @@
 //
 // Replies to the program's own queries (mode status, keyboard protocol
 // flags, device attributes) come out as `TerminalReply`, never as keys.
-// Unknown and malformed sequences are consumed and produce nothing; a
-// malformed sequence never swallows the bytes of the key after it.
+// Unknown and malformed sequences are consumed and produce nothing, an
+// overlong one up to its final byte, however long; a malformed sequence
+// never swallows the bytes of the key after it.
 #pragma once
 
 #include <cstdint>
@@ -71,6 +72,7 @@ class InputDecoder {
 
   KeyDialect dialect_;
   std::string pending_;  // bytes of a sequence not yet complete
+  bool is_discarding_ = false;  // inside an overlong sequence, dropped up to its final byte
   std::int64_t last_input_ms_ = 0;
 };
 
