@@ -64,8 +64,9 @@ inline constexpr std::string_view design_screen = R"(
 
 )";
 
-// Foreground of each cell of the design screen; the convergence note's
-// blanks on row 2 stand in light red, invisibly.
+// Foreground of each cell of the design screen as a PC colour number in hex
+// (7 light grey, A light green, C light red, D light magenta); the
+// convergence note's blanks on row 2 stand in light red, invisibly.
 inline constexpr std::string_view design_colors = R"(
 7777DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD77777
 77777777777777777777CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC777777777777777777777
