@@ -1,0 +1,59 @@
+#include "services/terminal/terminal_modes.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_device.h"
+
+namespace corvale {
+namespace {
+
+using Log = std::vector<std::string>;
+
+TEST(TerminalModes, ChangesAreTakenBackInReverseAndCanBeMadeAgain) {
+  FakeDevice d;
+  TerminalModes m(d);
+  m.set_raw_line();
+  m.set("cursor", "hide", "show");
+  m.set("protocol", "push", "pop");
+  EXPECT_EQ(d.log(), (Log{"raw", "write hide", "write push"}));
+  EXPECT_TRUE(m.is_set("cursor"));
+  d.clear_log();
+  m.undo_to(1);
+  EXPECT_EQ(d.log(), (Log{"write pop", "write show"}));
+  EXPECT_FALSE(m.is_set("cursor"));
+  m.undo_to(0);
+  m.redo();
+  EXPECT_EQ(d.log(), (Log{"write pop", "write show", "restore", "raw", "write hide", "write push"}));
+  EXPECT_EQ(m.depth(), 3u);
+}
+
+TEST(TerminalModes, RemovesOnlyTheLatestChangeByName) {
+  FakeDevice d;
+  TerminalModes m(d);
+  m.set("cursor", "hide", "show");
+  m.set("keys", "on", "off");
+  m.remove_latest("cursor");  // not the latest: nothing happens
+  EXPECT_EQ(m.depth(), 2u);
+  m.remove_latest("keys");
+  EXPECT_EQ(m.depth(), 1u);
+  EXPECT_EQ(d.log().back(), "write off");
+  m.set("protocol", "push", "pop");
+  d.clear_log();
+  m.undo_to(0);
+  EXPECT_EQ(d.log(), (Log{"write pop", "write show"}));
+}
+
+TEST(TerminalModes, AFailedUndoDoesNotStopTheOthers) {
+  FakeDevice d;
+  TerminalModes m(d);
+  m.set_raw_line();
+  m.set("cursor", "hide", "show");
+  d.hang_up();
+  (void)d.wait(0);  // the device is now hung up: writes fail
+  EXPECT_THROW(m.undo_to(0), TerminalHangUp);
+  EXPECT_EQ(m.depth(), 0u);
+  EXPECT_EQ(d.log().back(), "restore");
+}
+
+}  // namespace
+}  // namespace corvale
