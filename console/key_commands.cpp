@@ -121,9 +121,9 @@ void arm_key_commands(Program& p) {
   Console& c = p.console;
   for (const KeyCommand& k : commands) {
     if (k.scan_code == 0) continue;
-    const char spec[3] = {defined_shift_flags, static_cast<char>(k.scan_code), defined_ignore_flags};
+    const char definition[3] = {defined_shift_flags, static_cast<char>(k.scan_code), defined_ignore_flags};
     c.poll_traps();
-    c.define_key(k.trap, std::string_view(spec, 3));
+    c.define_key(k.trap, std::string_view(definition, 3));
   }
   for (const KeyCommand& k : commands) {
     c.poll_traps();
