@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,25 @@ bool shows(const Session& s, std::string_view golden_text) { return screen_text(
 void start_on_design(Session& s) {
   start(s);
   ASSERT_TRUE(s.wait_for([&] { return shows(s, golden::design_screen); })) << screen_text(s);
+}
+
+// Whether the program's main thread sleeps. It blocks only for input, and
+// only after a pass that changed nothing; a write to a full terminal also
+// blocks it, which a quiet terminal rules out.
+bool is_main_thread_sleeping(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::size_t end_of_name = line.rfind(')');
+  return end_of_name != std::string::npos && end_of_name + 2 < line.size() && line[end_of_name + 2] == 'S';
+}
+
+// Waits until the program is between passes, waiting for a key. A key that
+// comes then is served at the head of the next pass; one that comes during
+// a pass is served at the step where it finds the pass, and Alt-1 and
+// Alt-C then capture the output that step has reached.
+void wait_until_idle(Session& s) {
+  ASSERT_TRUE(s.wait_for([&] { return s.wait_for_quiet(20ms) && is_main_thread_sleeping(s.pid()); }));
 }
 
 // Sends one key and waits until `text` stands at `row`, `col`.
@@ -187,6 +207,7 @@ TEST(OperatorConsole, BackpressureLevelsColourTheValueAndTheLineAndATripShowsNoO
     EXPECT_EQ(s.cell(24, 40).fg_index, ansi_of_pc(14));
     EXPECT_EQ(s.cell(13, 69).fg_index, ansi_of_pc(14)) << "the outlet temperature value";
   }
+  wait_until_idle(s);
   s.send(key::alt_c);
   ASSERT_TRUE(s.wait_for([&] { return shows(s, golden::design_screen); })) << screen_text(s);
 
@@ -216,6 +237,7 @@ TEST(OperatorConsole, ZeroGainLossTakesThePresentOutputAsTheBaseline) {
   ASSERT_TRUE(press_and_see(s, key::f6, 11, 30, " 48.5"));
   ASSERT_TRUE(s.wait_for([&] { return s.text(21, 66, 9) != "$       0"; }));
   std::string gross = s.text(6, 66, 9);
+  wait_until_idle(s);
   ASSERT_TRUE(press_and_see(s, key::alt_1, 21, 66, "$       0"));
   EXPECT_EQ(s.text(6, 66, 9), gross);
 }
