@@ -173,7 +173,10 @@ void Terminal::resume_after_continue() {
 
 bool Terminal::claim_end() {
   std::lock_guard lock(end_mutex_);
-  if (has_ended_) return false;
+  if (has_ended_) {
+    is_stopping_.store(true);
+    return false;
+  }
   has_ended_ = true;
   return true;
 }
@@ -192,6 +195,7 @@ void Terminal::end_by_signal(int signal) {
     }
   }
   device_.end_process(128 + signal);
+  is_stopping_.store(true);  // nothing more is read once the run has ended
 }
 
 // The terminal is gone: nothing can be shown or awaited, only the line
@@ -205,6 +209,7 @@ void Terminal::end_by_hang_up() {
   } catch (...) {
   }
   device_.end_process(128 + SIGHUP);
+  is_stopping_.store(true);
 }
 
 void Terminal::stop_reader() {

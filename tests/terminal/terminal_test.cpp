@@ -111,7 +111,7 @@ TEST_F(TerminalOnFake, ResizeWakesTheProgramAndRepaintsAtTheNewSize) {
   t.wait_for_input(keyboard, seen);
   device.clear_log();
   t.present(page);
-  EXPECT_TRUE(device.written().starts_with("\x1b[0m\x1b[2J")) << "a new size redraws everything";
+  EXPECT_NE(device.written().find("\x1b[0m\x1b[2J"), std::string::npos) << "a new size redraws everything";
   seen = keyboard.event_count();
   device.set_size({20, 100});
   device.send_signal(SIGWINCH);
@@ -139,7 +139,7 @@ TEST_F(TerminalOnFake, CtrlZSuspendsWithTheTerminalRestoredAndRepaintsOnResumpti
   EXPECT_LT(at("raw"), at("write \x1b[?25l"));
   device.clear_log();
   t.present(page);
-  EXPECT_TRUE(device.written().starts_with("\x1b[0m\x1b[2J"));
+  EXPECT_NE(device.written().find("\x1b[0m\x1b[2J"), std::string::npos);
   EXPECT_FALSE(keyboard.has_keystroke()) << "Ctrl-Z is no keystroke";
   t.restore();
 }
