@@ -32,7 +32,17 @@ int decode_status(int raw) {
   return -1;
 }
 
+// The program starts as from an interactive shell, whatever the test runner
+// inherited: default signal dispositions, nothing blocked.
+void reset_signals() {
+  for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGCHLD}) signal(s, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 [[noreturn]] void exec_program(const std::vector<std::string>& arguments) {
+  reset_signals();
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(CORVALE_BINARY));
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -77,7 +87,6 @@ Session::Session(SessionOptions options) : options_(std::move(options)), screen_
     if (options_.stdout_is_pipe) dup2(out_pipe[1], STDOUT_FILENO);
     if (options_.stderr_is_pipe) dup2(err_pipe[1], STDERR_FILENO);
     setenv("TERM", options_.term.c_str(), 1);
-    signal(SIGPIPE, SIG_DFL);
     exec_program(options_.arguments);
   }
   if (options_.keeps_terminal_open) {
