@@ -10,14 +10,14 @@
 // key, and wakes the program through `Keyboard::post_event` on a resize.
 //
 // Every way out leaves the terminal as it was found, through the same list
-// of undos: the normal end (`finish`), the failure path (`restore`),
-// SIGTERM, SIGHUP, SIGINT and SIGQUIT from outside and a hang-up of the
-// terminal (the last two end the process at once with status 128 plus the
-// signal's number, SIGHUP's for a hang-up). Before the line settings go
-// back, replies still on their way are awaited for a short, bounded time so
-// that none reaches the shell. Ctrl-Z (or SIGTSTP) suspends the program with
-// the terminal restored; on resumption the modes are set again and the whole
-// screen is redrawn.
+// of undos: the normal end (`finish`), the failure path (`restore`), the
+// signals SIGTERM, SIGHUP, SIGINT and SIGQUIT from outside, and a hang-up
+// of the terminal. A signal or a hang-up ends the process at once, with
+// status 128 plus the signal's number (SIGHUP's for a hang-up). Before the
+// line settings go back, replies still on their way are awaited for a
+// short, bounded time, so that none reaches the shell. Ctrl-Z (or SIGTSTP)
+// suspends the program with the terminal restored; on resumption every mode
+// is set again and the whole screen redrawn.
 #pragma once
 
 #include <atomic>
