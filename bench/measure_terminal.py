@@ -74,9 +74,18 @@ class Pty:
         return False
 
     def cpu_s(self):
-        with open(f"/proc/{self.pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        """CPU time of all the program's threads, from the scheduler's
+        nanosecond counts where the kernel keeps them, else clock ticks."""
+        try:
+            total = 0
+            for tid in os.listdir(f"/proc/{self.pid}/task"):
+                with open(f"/proc/{self.pid}/task/{tid}/schedstat") as f:
+                    total += int(f.read().split()[0])
+            return total / 1e9
+        except (OSError, ValueError, IndexError):
+            with open(f"/proc/{self.pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
     def close(self):
         os.kill(self.pid, signal.SIGTERM)
@@ -101,7 +110,7 @@ def main():
         cpu0, bytes0, t0 = p.cpu_s(), p.received, time.monotonic()
         while time.monotonic() - t0 < args.seconds:
             p.read(0.1)
-        print(f"static screen, {args.seconds:g} s: CPU {p.cpu_s() - cpu0:.3f} s, {p.received - bytes0} bytes written")
+        print(f"static screen, {args.seconds:g} s: CPU {(p.cpu_s() - cpu0) * 1000:.3f} ms, {p.received - bytes0} bytes written")
 
         sizes, delays = [], []
         for i in range(20):
