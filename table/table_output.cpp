@@ -181,7 +181,8 @@ std::string table_line(const TableLayout& layout, const TableRow& row) {
     bool is_first = true;
     for (const TableColumn& c : layout.columns) {
       std::optional<float> value = column_value(c, row);
-      line += (is_first ? "" : ",") + (value ? csv_number(*value) : std::string());
+      if (!is_first) line += ',';
+      if (value) line += csv_number(*value);
       is_first = false;
     }
     return line + "," + status + "\n";

@@ -46,6 +46,16 @@ constexpr int max_decimals_shown = 6;
 
 // A whole text read as a finite number of type T (float: the nearest
 // single); an optional leading '+' is allowed, blanks are not.
+// The text in single quotes followed by `what` (built by appending, which
+// also keeps GCC 12's -Wrestrict false positive on literal + string away).
+std::string quoted(std::string_view text, std::string_view what) {
+  std::string message = "'";
+  message += text;
+  message += "'";
+  message += what;
+  return message;
+}
+
 template <class T>
 T parse_number(std::string_view text, std::string_view arg) {
   std::string_view digits = text;
@@ -54,9 +64,9 @@ T parse_number(std::string_view text, std::string_view arg) {
   const char* end = digits.data() + digits.size();
   auto [stop, ec] = std::from_chars(digits.data(), end, value, std::chars_format::general);
   if (ec == std::errc::result_out_of_range && stop == end)
-    fail(arg, "'" + std::string(text) + "' is beyond the range of a single");
+    fail(arg, quoted(text, " is beyond the range of a single"));
   if (ec != std::errc{} || stop != end || !std::isfinite(value) || digits.empty())
-    fail(arg, "'" + std::string(text) + "' is not a number");
+    fail(arg, quoted(text, " is not a number"));
   return value;
 }
 
