@@ -6,8 +6,9 @@
 //
 // Each program is started as the real one starts (design inputs, curve
 // constants, the key table armed), then runs its first pass, which captures
-// the baseline; the intake temperature of 100 F is reached by pressing F6
-// from the design's 48 F, as an operator would.
+// the baseline, and goes on until a pass changes nothing; the intake
+// temperature of 100 F is reached by pressing F6 from the design's 48 F, as
+// an operator would.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -34,19 +35,30 @@ struct HeadlessProgram {
     reset_design_parameters(p.plant, p.host);
     load_curve_constants(p.plant, p.host);
     arm_key_commands(p);
-    run_pass(p);
+    settle();
   }
 
-  // One press, served at the first polling point of the pass that follows.
-  void press_and_pass(KeyPress key) {
+  // Passes until one leaves the plant and the pages as it found them, as
+  // the main loop runs them before it waits for a key. The first pass after
+  // start-up captures the baseline, so the second still changes the screen.
+  void settle() {
+    for (int i = 0; i < 10; ++i) {
+      PlantState plant = p.plant;
+      TextScreen screen = console.screen;
+      run_pass(p);
+      if (std::memcmp(&plant, &p.plant, sizeof plant) == 0 && screen == console.screen) return;
+    }
+  }
+
+  // One press, served at the first polling point of the passes that follow.
+  void press_and_settle(KeyPress key) {
     console.keyboard.press(key);
-    run_pass(p);
+    settle();
   }
 
   // F6 (0.5 F up each) until the intake reads `intake_temp_f`.
   bool raise_intake_to(float intake_temp_f) {
-    for (int i = 0; i < 200 && p.plant.intake_temp_f.value() < intake_temp_f; ++i) press_and_pass(f6_key);
-    run_pass(p);
+    for (int i = 0; i < 200 && p.plant.intake_temp_f.value() < intake_temp_f; ++i) press_and_settle(f6_key);
     return p.plant.intake_temp_f.value() == intake_temp_f;
   }
 };
@@ -90,7 +102,7 @@ BENCHMARK(BM_PassChangeCheck);
 void BM_RenderIntakeKeyFrame(benchmark::State& state) {
   HeadlessProgram h;
   Page design = h.console.screen.visible();
-  h.press_and_pass(f6_key);
+  h.press_and_settle(f6_key);
   Page raised = h.console.screen.visible();
   ScreenRenderer r;
   r.take_cleared({});
