@@ -13,12 +13,6 @@
 namespace corvale {
 namespace {
 
-Single stored(Extended x) {
-  Single v;
-  v = x;
-  return v;
-}
-
 // The coefficient sets in load order (hrc_curves[0..4], mwe_curve,
 // heat_rate_curve, steam_flow_curve), each c0 to c3. Held as doubles and
 // rounded to single when stored, as the data sheets give them.

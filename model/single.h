@@ -67,6 +67,13 @@ class Single {
 
 static_assert(sizeof(Single) == sizeof(float));
 
+// A formula's value as a stored single: rounded, or failing as a store does.
+inline Single stored(Extended x) {
+  Single v;
+  v = x;
+  return v;
+}
+
 // The bit pattern of a single, for exact comparisons and messages.
 inline unsigned single_bits(Single s) {
   float f = s.value();

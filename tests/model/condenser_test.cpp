@@ -10,12 +10,6 @@
 namespace corvale {
 namespace {
 
-Single stored(Extended x) {
-  Single v;
-  v = x;
-  return v;
-}
-
 // Design inputs, with the curves of power `power` evaluated and the
 // condenser inlet at the intake temperature, as a pass begins.
 PlantState plant_at_power(float power) {

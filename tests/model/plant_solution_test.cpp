@@ -12,12 +12,6 @@
 namespace corvale {
 namespace {
 
-Single stored(Extended x) {
-  Single v;
-  v = x;
-  return v;
-}
-
 PlantState design_plant() {
   PlantState s;
   CountingHost host;
