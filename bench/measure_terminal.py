@@ -14,14 +14,15 @@ reports:
     least possible for the cells that changed (see `least_bytes`);
   - the delay from writing a key's bytes to the arrival of the last changed
     cell, over 200 presses alternating F6 and F5 so that the screen really
-    changes each time; each press waits for its whole effect first;
+    changes each time; each press waits for its whole effect first; and
+    the CPU time those presses cost, per press;
   - peak resident memory of the process, after the key presses; the run
     then ends with Alt-X, which must give the exit line and status 0.
 
 Timing figures include this script's own reading loop (tens of
-microseconds). Use a Release build: `--build` configures and builds one in
-build/release, as scripts/start does. Takes about 15 s; not part of the
-tests.
+microseconds). Use a Release build: `--build` installs missing build tools
+and configures and builds one in build/release, as scripts/start does.
+Takes about 15 s; not part of the tests.
 
 Usage: bench/measure_terminal.py [path/to/corvale] [--build] [--seconds N]
        [--presses N] [--starts N] [--sync] [--kitty]
