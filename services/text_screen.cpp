@@ -2,6 +2,15 @@
 
 namespace corvale {
 
+// Pages compare as bytes: a cell is two plain bytes, and this runs once a
+// pass over all eight pages.
+bool TextScreen::operator==(const TextScreen& other) const {
+  return std::memcmp(pages.data(), other.pages.data(), sizeof pages) == 0 && active_page == other.active_page &&
+         visible_page == other.visible_page && color == other.color && row == other.row && col == other.col &&
+         wrap_pending == other.wrap_pending && color_variant == other.color_variant &&
+         mode_changed == other.mode_changed;
+}
+
 void TextScreen::select_screen(int mode, int color_switch, int active, int visible) {
   if (mode != 0 || active < 0 || active >= page_count || visible < 0 || visible >= page_count)
     throw IllegalFunctionCall{"select_screen"};

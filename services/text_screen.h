@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <string_view>
 
@@ -30,6 +31,7 @@ struct Cell {
   std::uint8_t attr = 0x07;
   bool operator==(const Cell&) const = default;
 };
+static_assert(sizeof(Cell) == 2, "pages are compared as plain bytes");
 
 using Page = std::array<Cell, screen_rows * screen_cols>;
 
@@ -51,7 +53,7 @@ struct TextScreen {
   bool color_variant = true;  // colour switch not 0: the variant found at start
   bool mode_changed = false;  // a select_screen changed the variant during the run
 
-  bool operator==(const TextScreen&) const = default;
+  bool operator==(const TextScreen& other) const;
 
   Page& active() { return pages[active_page]; }
   const Page& visible() const { return pages[visible_page]; }
