@@ -340,7 +340,15 @@ Match alt_prefix(std::string_view in, const Context& ctx) {
   // A reply is never typed with Alt: the Esc before it was a key of its own.
   if (m.event && std::holds_alternative<TerminalReply>(*m.event)) return not_mine();
   m.length += 1;
-  if (m.event) m.event = with_alt(std::get<KeyPress>(*m.event));
+  if (!m.event) return m;
+  // Alt takes the character away; a character without a PC key then names
+  // no key at all.
+  KeyPress k = with_alt(std::get<KeyPress>(*m.event));
+  if (k.scan_code) {
+    m.event = k;
+  } else {
+    m.event.reset();
+  }
   return m;
 }
 
