@@ -16,6 +16,9 @@ void CapabilityProbe::take(const TerminalReply& reply) {
       if (answered_ == 0) has_keyboard_flags_ = true;
       break;
     case ReplyKind::device_attributes:
+      // An answer beyond the queries asked was typed or answers someone
+      // else's query; counting it would leave an answer of ours unawaited.
+      if (answered_ == asked_) break;
       if (++answered_ == 1) protocol_ = has_keyboard_flags_ ? KeyProtocol::progressive : KeyProtocol::modify_other_keys;
       break;
   }

@@ -10,8 +10,9 @@
 // not answer within `answer_timeout_ms` is treated the same way, and a
 // late answer can still switch it to the progressive protocol. The probe
 // also counts device-attributes queries and answers, so that the end of the
-// run can wait for every reply still on its way. Pure: fed replies and
-// times in milliseconds.
+// run can wait for every reply still on its way; answers beyond the
+// queries asked (typed, or meant for another program) are not counted.
+// Pure: fed replies and times in milliseconds.
 #pragma once
 
 #include <cstdint>
