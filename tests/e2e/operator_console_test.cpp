@@ -200,6 +200,7 @@ TEST(OperatorConsole, BackpressureLevelsColourTheValueAndTheLineAndATripShowsNoO
     SCOPED_TRACE(level.line);
     while (at < level.half_degrees) ASSERT_TRUE(press_and_see(s, key::f6, 11, 30, intake_text(++at)));
     ASSERT_TRUE(s.wait_for_text(22, 40, level.line)) << screen_text(s);
+    wait_until_idle(s);  // the rest of the frame, and the pass that follows, have come
     EXPECT_EQ(s.cell(11, 70).fg_index, ansi_of_pc(level.pc_color)) << "the backpressure value";
     EXPECT_EQ(s.cell(22, 40).fg_index, ansi_of_pc(level.pc_color));
     EXPECT_EQ(s.cell(12, 70).fg_index, ansi_of_pc(7)) << "the rise is within its limit";
@@ -221,6 +222,9 @@ TEST(OperatorConsole, BackpressureLevelsColourTheValueAndTheLineAndATripShowsNoO
     ASSERT_TRUE(press_and_see(s, n % 2 ? key::f6 : key::f5, 11, 30, intake_text(n % 2 ? 97 : 96))) << n;
   }
   ASSERT_TRUE(s.wait_for_text(22, 40, "Reactor SCRAM on condenser pressure. ")) << screen_text(s);
+  // The last Alt-4 may be served after the pass has solved; its figures
+  // then come with the pass after the one that shows the intake.
+  wait_until_idle(s);
   EXPECT_TRUE(s.cell(22, 40).is_blinking);
   EXPECT_EQ(s.cell(22, 40).fg_index, ansi_of_pc(12));
   EXPECT_EQ(s.text(11, 70, 5), " 9.15");
