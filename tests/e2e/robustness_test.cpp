@@ -458,10 +458,19 @@ constexpr Moment moments[] = {Moment::at_start, Moment::during_keys, Moment::on_
 struct FaultFromOutside : ::testing::Test {
   // A SIGQUIT that comes before the program has taken the signals over
   // ends it with a core dump; none is wanted in the build folder.
+  // A signal sent right after the start may find the session's child not
+  // yet past its reset of the signals, with the dispositions of this
+  // process, which a shell that starts it in the background sets to ignore
+  // SIGINT and SIGQUIT.
   void SetUp() override {
     rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
+    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) found_[s] = signal(s, SIG_DFL);
   }
+  void TearDown() override {
+    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) signal(s, found_[s]);
+  }
+  sighandler_t found_[NSIG] = {};
 
   // Ends `runs_per_fault` runs by `signal` at the three moments in turn.
   void end_runs_by_signal(int signal) {
