@@ -7,10 +7,10 @@
 // settings as they were found and no process left behind. Random choices
 // come from fixed seeds, so every run sends the same bytes; only the timing
 // differs, and the checks accept exactly the outcomes that timing can
-// select. A storm never holds Alt-X, Ctrl-C (Ctrl-Break) or Ctrl-Z, which
-// end or suspend the run: the generator leaves out every byte that could
-// form one of them in any split of the stream, and the stream is checked
-// through the decoder besides.
+// select. A storm never holds Alt-X, Ctrl-C (Ctrl-Break), Ctrl-Z or
+// Ctrl-\, which end or suspend the run: the generator leaves out every
+// byte that could form one of them in any split of the stream, and the
+// stream is checked through the decoder besides.
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
