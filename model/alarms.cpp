@@ -15,6 +15,9 @@ constexpr int warm_rise_limit_f = 30;    // rise limit with the outlet at or abo
 constexpr int cool_rise_limit_f = 32;    // rise limit with the outlet below it
 constexpr int outlet_limit_f = 102;
 
+// A comparison's value as a whole number: -1 for true, 0 for false.
+int truth(bool holds) { return holds ? -1 : 0; }
+
 }  // namespace
 
 // Levels 0 to 3 by four separate tests, the last that holds winning. A
@@ -26,13 +29,14 @@ void evaluate_alarms(PlantState& s, PlantHost& host) {
   host.step(); if (s.backpressure > high_bp_alarm_inhg) { host.step(); s.bp_alarm = 2; }
   host.step(); if (s.backpressure > trip_bp_inhg) { host.step(); s.bp_alarm = 3; }
 
-  // Each pair is one test with both comparisons made (a bitwise and).
+  // Each pair is one test with both comparisons made, combined by a bitwise
+  // and of their whole-number truth values.
   host.step();
-  if ((s.cond_out_f >= rise_limit_outlet_f) & (s.cond_dt_f >= warm_rise_limit_f)) {
+  if (truth(s.cond_out_f >= rise_limit_outlet_f) & truth(s.cond_dt_f >= warm_rise_limit_f)) {
     host.step(); s.dt_alarm = 1;
   } else {
     host.step();
-    if ((s.cond_out_f < rise_limit_outlet_f) & (s.cond_dt_f >= cool_rise_limit_f)) {
+    if (truth(s.cond_out_f < rise_limit_outlet_f) & truth(s.cond_dt_f >= cool_rise_limit_f)) {
       host.step(); s.dt_alarm = 1;
     } else {
       host.step(); s.dt_alarm = 0;
