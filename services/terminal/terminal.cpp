@@ -38,10 +38,7 @@ Terminal::Terminal(TerminalDevice& device, KeyDialect dialect)
     probe_.start(device_.now_ms());
     renderer_.take_cleared(unpack(size_.load()));
   } catch (...) {
-    try {
-      modes_.undo_to(0);
-    } catch (...) {
-    }
+    undo_every_mode();
     throw;
   }
 }
@@ -186,14 +183,7 @@ void Terminal::end_by_signal(int signal) {
   std::unique_lock lock(output_mutex_, std::defer_lock);
   // A write stuck on a stopped terminal must not keep the process alive.
   (void)lock.try_lock_for(end_lock_wait);
-  try {
-    leave(Placement::below_page);
-  } catch (...) {
-    try {
-      modes_.undo_to(0);
-    } catch (...) {
-    }
-  }
+  leave_quietly(Placement::below_page);
   device_.end_process(128 + signal);
   is_stopping_.store(true);  // nothing more is read once the run has ended
 }
@@ -204,10 +194,7 @@ void Terminal::end_by_hang_up() {
   if (!claim_end()) return;
   std::unique_lock lock(output_mutex_, std::defer_lock);
   (void)lock.try_lock_for(end_lock_wait);
-  try {
-    modes_.undo_to(0);
-  } catch (...) {
-  }
+  undo_every_mode();
   device_.end_process(128 + SIGHUP);
   is_stopping_.store(true);
 }
@@ -262,10 +249,7 @@ void Terminal::finish(const Page& last, bool blank_screen) {
     }
     leave(blank_screen ? Placement::top_left : Placement::below_page);
   } catch (const TerminalHangUp&) {
-    try {
-      modes_.undo_to(0);
-    } catch (...) {
-    }
+    undo_every_mode();
   }
 }
 
@@ -276,14 +260,7 @@ void Terminal::restore() noexcept {
   }
   stop_reader();
   if (modes_.depth() == 0) return;
-  try {
-    leave(Placement::below_page);
-  } catch (...) {
-    try {
-      modes_.undo_to(0);
-    } catch (...) {
-    }
-  }
+  leave_quietly(Placement::below_page);
 }
 
 // Takes back every mode but the raw line, puts the cursor where the shell's
@@ -305,6 +282,23 @@ void Terminal::leave(Placement placement) {
     throw;
   }
   modes_.undo_to(0);
+}
+
+// An end that must not fail: when leaving in order fails, at least every
+// mode is taken back.
+void Terminal::leave_quietly(Placement placement) noexcept {
+  try {
+    leave(placement);
+  } catch (...) {
+    undo_every_mode();
+  }
+}
+
+void Terminal::undo_every_mode() noexcept {
+  try {
+    modes_.undo_to(0);
+  } catch (...) {
+  }
 }
 
 void Terminal::drain_replies() {

@@ -75,6 +75,8 @@ class Terminal final : public TerminalPort {
   void stop_reader();
   void write_out(std::string_view bytes);
   void leave(Placement placement);
+  void leave_quietly(Placement placement) noexcept;
+  void undo_every_mode() noexcept;
   void drain_replies();
   void check_failure();
 

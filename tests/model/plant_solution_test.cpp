@@ -8,17 +8,10 @@
 #include <vector>
 
 #include "model/plant_host.h"
+#include "tests/model/design_plant.h"
 
 namespace corvale {
 namespace {
-
-PlantState design_plant() {
-  PlantState s;
-  CountingHost host;
-  reset_design_parameters(s, host);
-  load_curve_constants(s, host);
-  return s;
-}
 
 // Design inputs with the baseline of a first pass at design captured.
 PlantState plant_with_design_baseline() {

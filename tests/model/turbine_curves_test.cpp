@@ -3,17 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "model/plant_host.h"
+#include "tests/model/design_plant.h"
 
 namespace corvale {
 namespace {
-
-PlantState design_plant() {
-  PlantState s;
-  CountingHost host;
-  reset_design_parameters(s, host);
-  load_curve_constants(s, host);
-  return s;
-}
 
 TEST(TurbineCurves, GiveTheHeatBalanceValuesAcrossThePowerRange) {
   struct Case {
