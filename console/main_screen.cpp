@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 
+#include "model/alarms.h"
 #include "services/field_format.h"
 
 namespace corvale {
@@ -239,17 +240,6 @@ void draw_text(Console& c, const PlantState& s, const ScreenItem& item) {
   if (item.ends_line) c.end_line();
 }
 
-// At level 3 the unit is tripped: no output, no heat rate. The value and
-// gain or loss per day stay as the solution pass computed them.
-void draw_trip_step(Console& c, PlantState& s) {
-  c.poll_traps();
-  if (s.bp_alarm != 3) return;
-  c.poll_traps();
-  s.gross_mwe = 0;
-  c.poll_traps();
-  s.heat_rej = 0;
-}
-
 // Every level is tested in turn; the one that holds writes its message.
 void draw_alarm_line(Console& c, const PlantState& s, const ScreenItem& item) {
   for (const AlarmMessage& m : item.messages) {
@@ -291,7 +281,7 @@ void draw_main_screen(Program& p) {
     }
     switch (item.kind) {
       case ItemKind::text: draw_text(c, s, item); break;
-      case ItemKind::trip_step: draw_trip_step(c, s); break;
+      case ItemKind::trip_step: zero_tripped_output(s, p.host); break;
       case ItemKind::alarm_line: draw_alarm_line(c, s, item); break;
     }
   }

@@ -46,4 +46,10 @@ void evaluate_alarms(PlantState& s, PlantHost& host) {
   host.step(); if (s.cond_out_f > outlet_limit_f) { host.step(); s.temp_alarm = 1; } else { host.step(); s.temp_alarm = 0; }
 }
 
+void zero_tripped_output(PlantState& s, PlantHost& host) {
+  host.step(); if (s.bp_alarm != 3) return;
+  host.step(); s.gross_mwe = 0;
+  host.step(); s.heat_rej = 0;
+}
+
 }  // namespace corvale

@@ -9,14 +9,6 @@
 namespace corvale {
 namespace {
 
-// The main screen's trip step: at backpressure level 3 the unit is shown
-// tripped, with no output and no heat rate. Nothing else is zeroed.
-void apply_trip_display(PlantState& s) {
-  if (s.bp_alarm != 3) return;
-  s.gross_mwe = 0;
-  s.heat_rej = 0;
-}
-
 // One pass of the main loop without its drawing: false when it failed.
 bool run_pass(PlantState& s, PlantHost& host) {
   try {
@@ -48,7 +40,7 @@ PlantState table_start_state(const TableRequest& request) {
   apply_inputs(s, request.baseline_inputs);
   if (!run_pass(s, host)) throw TableUsageError("the baseline inputs cannot be computed (Unable to compute)");
   if (s.not_converged == 1) throw TableUsageError("the solution at the baseline inputs does not converge");
-  apply_trip_display(s);
+  zero_tripped_output(s, host);
   // The pass captured its corrected output already; given inputs are
   // captured again after the drawing, as the operator's Alt-1 would.
   if (!request.baseline_inputs.empty()) capture_baseline(s, host);
@@ -70,7 +62,7 @@ TableRow solve_point(const PlantState& start, std::span<const InputSetting> swep
   row.status = s.not_converged == 1 ? PointStatus::not_converged : PointStatus::settled;
   row.model_gross_mwe = s.gross_mwe.value();
   row.model_heat_rate = s.heat_rej.value();
-  apply_trip_display(s);
+  zero_tripped_output(s, host);
   row.gross_mwe = s.gross_mwe.value();
   row.heat_rate = s.heat_rej.value();
   row.steam_flow = s.steam_flow.value();
