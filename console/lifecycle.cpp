@@ -17,6 +17,7 @@ namespace {
 [[noreturn]] void end_with_uncaught_failure(Console& c, int code, const char* where) {
   char line[81];
   std::snprintf(line, sizeof line, "Failure %d in %.60s", code, where);
+  c.note_failure();
   c.end_line();
   c.set_color(7);
   c.write_text(line);

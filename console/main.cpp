@@ -1,16 +1,19 @@
 // The program's entry: checks that it runs on a terminal with no
 // arguments, takes the terminal over and runs the simulator.
 //
-// Exit status: 0 on every normal end (Alt-X, Ctrl-C, the failure report);
-// 1 when standard input or output is not a terminal (the terminal is then
-// left untouched) or a system call of the terminal back end failed (reported
-// on stderr after the terminal has been restored); 2 for any command-line
-// argument, with a short usage text on stderr. The signal and hang-up ends
-// of the back end exit with 128 plus the signal's number.
+// Exit status: 0 on a normal end (Alt-X, Ctrl-C) and for `--help` and
+// `--version`, which print to standard output; 1 after "Unable to compute!"
+// or another failure of the run, when standard input or output is not a
+// terminal (the terminal is then left untouched) or when a system call of
+// the terminal back end failed (reported on stderr after the terminal has
+// been restored); 2 for any other command-line argument, with the usage text
+// on stderr. The signal and hang-up ends of the back end exit with 128 plus
+// the signal's number.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "console/lifecycle.h"
@@ -22,10 +25,10 @@
 namespace {
 
 constexpr const char* usage_text =
-    "usage: corvale\n"
+    "usage: corvale [--help | --version]\n"
     "CORVALE steam plant simulator: the secondary steam plant and seawater-cooled\n"
-    "condenser of a nuclear station on an 80x25 colour text screen. It takes no\n"
-    "arguments, reads no files, and needs a terminal of at least 80x25.\n"
+    "condenser of a nuclear station on an 80x25 colour text screen. It reads no\n"
+    "files, keeps no settings and needs a terminal of at least 80x25.\n"
     "Keys:\n"
     "  F1/F2    reactor power -/+0.1%        F3/F4    circulating flow -/+1%\n"
     "  F5/F6    intake temperature -/+0.5 F  F7/F8    cleanliness -/+0.01\n"
@@ -52,7 +55,15 @@ int run() {
 
 }  // namespace
 
-int main(int argc, char**) {
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(usage_text, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("corvale %.*s\n", static_cast<int>(corvale::program_version.size()), corvale::program_version.data());
+    return 0;
+  }
   if (argc > 1) {
     std::fputs(usage_text, stderr);
     return 2;

@@ -11,6 +11,7 @@ void Console::start_console() {
   keyboard.reset();
   error_target_ = nullptr;
   handling_failure_ = false;
+  has_failed_ = false;
 }
 
 void Console::set_error_target(ErrorTarget target) {
@@ -44,9 +45,11 @@ void Console::ctrl_break_end() {
   end_run();
 }
 
+// The start mode comes back (blanking the screen) only on an end that is no
+// failure: a failure's report must stay in view.
 void Console::end_run() {
-  if (port_) port_->finish(screen.visible(), screen.mode_changed);
-  throw RunEnd{0};
+  if (port_) port_->finish(screen.visible(), screen.mode_changed && !has_failed_);
+  throw RunEnd{has_failed_ ? 1 : 0};
 }
 
 void Console::present() {

@@ -10,7 +10,11 @@
 // Failures travel as exceptions: an invalid argument raises
 // `IllegalFunctionCall`, the plant model raises `ComputeFailure`, and the
 // program's lifecycle routes either to the error target. `end_run` throws
-// `RunEnd`, which carries the exit status out of everything that runs.
+// `RunEnd`, which carries the exit status out of everything that runs: 0,
+// or 1 once a failure has been met, for a run that could not compute the
+// plant is no success. After a failure the last screen stays as it is, even
+// when a help page has changed the display mode, so that the report stays
+// in view.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +52,11 @@ class Console {
   // Error state.
   const ErrorTarget& error_target() const { return error_target_; }
   bool is_handling_failure() const { return handling_failure_; }
-  void set_handling_failure() { handling_failure_ = true; }
+  void set_handling_failure() { handling_failure_ = has_failed_ = true; }
+  // A failure that is not routed (no target, or met while one is handled)
+  // ends the run as a failure too.
+  void note_failure() { has_failed_ = true; }
+  bool has_failed() const { return has_failed_; }
 
   // Screen operations (on the active page).
   void select_screen(int mode, int color_switch, int active, int visible) {
@@ -82,6 +90,7 @@ class Console {
   TerminalPort* port_;
   ErrorTarget error_target_;
   bool handling_failure_ = false;
+  bool has_failed_ = false;
   std::uint64_t served_ = 0;
 };
 

@@ -45,7 +45,7 @@ TEST_F(Headless, FailureGoesToTheErrorPathWhichReportsAndExits) {
               x = Extended(1) / Extended(p.plant.circ_gpm);  // 0 at this point
               later_step_ran = true;
             }),
-            0);
+            1);
   EXPECT_FALSE(later_step_ran);
   EXPECT_TRUE(console.is_handling_failure());
   EXPECT_EQ(text_at(console, 24, 1, 18), "Unable to compute!");
@@ -62,7 +62,7 @@ TEST_F(Headless, InvalidConsoleArgumentIsRoutedLikeAnArithmeticFailure) {
 
 TEST_F(Headless, FailureWithoutErrorTargetEndsWithTheFailureLine) {
   console.locate(10, 30);
-  EXPECT_EQ(run([&] { console.set_color(40); }), 0);
+  EXPECT_EQ(run([&] { console.set_color(40); }), 1);
   EXPECT_EQ(text_at(console, 11, 1, 30), "Failure 5 in set_color        ");
   EXPECT_EQ(text_at(console, 25, 1, 14), std::string(14, ' '));
 }
@@ -175,6 +175,79 @@ TEST_F(Headless, CtrlBreakDuringAWaitActsOnlyWhenAKeystrokeArrives) {
   EXPECT_EQ(console.poll_key(), "");
   console.keyboard.press({0x39, 0, ' '});
   EXPECT_THROW(console.poll_key(), RunEnd);
+}
+
+// A port that keeps what the end of the run asked of the terminal.
+struct EndRecorder final : TerminalPort {
+  void present(const Page&) override {}
+  void wait_for_input(Keyboard&, std::uint64_t) override {}
+  void finish(const Page& last, bool blank_screen) override {
+    is_finished = true;
+    was_blanked = blank_screen;
+    last_page = last;
+  }
+  bool is_finished = false;
+  bool was_blanked = false;
+  Page last_page{};
+};
+
+// How each end leaves the terminal: only a failure is status 1, and only an
+// end that is no failure blanks the screen after a help page changed the
+// display mode.
+TEST(RunEnd, StatusAndBlankingFollowTheWayTheRunEnds) {
+  enum class Ending { exit_key, failure, uncaught_failure, ctrl_break };
+  struct Case {
+    const char* name;
+    Ending ending;
+    bool after_help_page;
+    int status;
+    bool is_blanked;
+  };
+  const Case cases[] = {
+      {"Alt-X", Ending::exit_key, false, 0, false},
+      {"Alt-X after a help page", Ending::exit_key, true, 0, true},
+      {"failure", Ending::failure, false, 1, false},
+      {"failure after a help page", Ending::failure, true, 1, false},
+      {"failure with no target", Ending::uncaught_failure, true, 1, false},
+      {"Ctrl-Break", Ending::ctrl_break, false, 0, false},
+      {"Ctrl-Break after a help page", Ending::ctrl_break, true, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EndRecorder port;
+    Console console(&port);
+    Program p{console};
+    console.start_console();
+    p.version_text = std::string(program_version);
+    if (c.after_help_page) {
+      console.select_screen(0, 0, 2, 2);  // as a help page does, then back to page 0
+      console.select_screen(0, 0, 0, 0);
+    }
+    if (c.ending != Ending::uncaught_failure) console.set_error_target([&] { report_compute_failure(p); });
+    int status = run_guarded(p, [&] {
+      switch (c.ending) {
+        case Ending::exit_key: exit_program(p);
+        case Ending::failure:
+        case Ending::uncaught_failure: {
+          Single x;
+          x = Extended(1e39);  // overflows a single
+          break;
+        }
+        case Ending::ctrl_break:
+          console.keyboard.press({scan::scroll_lock, key_flag::ctrl, 0});
+          console.write_text("x");
+          break;
+      }
+    });
+    EXPECT_EQ(status, c.status);
+    ASSERT_TRUE(port.is_finished);
+    EXPECT_EQ(port.was_blanked, c.is_blanked);
+    if (c.ending == Ending::failure) {
+      std::string row_24;
+      for (int col = 1; col <= 18; ++col) row_24 += port.last_page[cell_index(24, col)].ch;
+      EXPECT_EQ(row_24, "Unable to compute!") << "the report is on the page the terminal keeps";
+    }
+  }
 }
 
 }  // namespace

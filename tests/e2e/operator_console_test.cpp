@@ -301,12 +301,17 @@ TEST(OperatorConsole, ExitFromTheMainScreenLeavesTheScreenWithTheExitLine) {
 
 // The flow is driven down 1 % a press. Near 115,000 gpm the heat-rejection
 // iteration stops meeting its test and the screen says so; further down a
-// pass fails.
+// pass fails. A help page shown first changes the display mode, yet the
+// failure's report stays in view, and the run ends as a failure.
 TEST(OperatorConsole, FlowDrivenDownUntilAPassFailsShowsTheFailureScreen) {
   SessionOptions o;
   o.rows = 26;
   Session s(o);
   start_on_design(s);
+  s.send(key::alt_h);
+  ASSERT_TRUE(s.wait_for([&] { return shows(s, golden::brief_page_text); })) << screen_text(s);
+  s.send(" ");
+  ASSERT_TRUE(s.wait_for([&] { return shows(s, golden::design_screen); })) << screen_text(s);
   bool is_noted = false;
   bool has_failed = false;
   for (int n = 1; n <= 300 && !has_failed; ++n) {
@@ -320,7 +325,7 @@ TEST(OperatorConsole, FlowDrivenDownUntilAPassFailsShowsTheFailureScreen) {
   }
   ASSERT_TRUE(has_failed) << screen_text(s);
   EXPECT_TRUE(is_noted);
-  ASSERT_EQ(s.wait_exit(), 0);
+  ASSERT_EQ(s.wait_exit(), 1);
   EXPECT_EQ(s.text(24, 1, 18), "Unable to compute!");
   EXPECT_EQ(s.text(25, 1, 14), "Program ended.");
   EXPECT_EQ(s.text(25, 56, 24), "CORVALE simulator4-28-94");

@@ -3,7 +3,7 @@
 // outside the design range by keys.
 //
 // Every run must end in a screen the program defines, with exit status 0
-// (or 128 plus the signal's number for an end from outside), the terminal
+// (1 after a failure, 128 plus the signal's number for an end from outside), the terminal
 // settings as they were found and no process left behind. Random choices
 // come from fixed seeds, so every run sends the same bytes; only the timing
 // differs, and the checks accept exactly the outcomes that timing can
@@ -401,7 +401,7 @@ TEST(Robustness, KeyStormThenAltXEndsWithADefinedScreenAndRestoresTheTerminal) {
     if (s.is_running()) s.send(key::alt_x);
     std::optional<int> status = s.wait_exit(step_deadline);
     ASSERT_TRUE(status) << "the program hangs\n" << screen_dump(s);
-    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(*status, shows_failure(s) ? 1 : 0);
     if (c.has_help_keys && !shows_failure(s)) {
       EXPECT_TRUE(is_blank(s)) << "after a help page the end blanks the screen\n" << screen_dump(s);
     } else if (shows_failure(s)) {
@@ -608,7 +608,7 @@ TEST(Robustness, InputsFarOutsideTheDesignRangeEndInDefinedScreens) {
     if (!has_failed) s.send(key::alt_x);
     std::optional<int> status = s.wait_exit(step_deadline);
     ASSERT_TRUE(status) << "the program hangs\n" << screen_dump(s);
-    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(*status, has_failed ? 1 : 0);
     EXPECT_EQ(main_screen_faults(s, has_failed ? Ending::failed : Ending::exited), "") << screen_dump(s);
     expect_terminal_restored(s);
   }

@@ -112,13 +112,37 @@ TEST(TerminalSession, OutputNotATerminalLeavesTheTerminalUntouched) {
   EXPECT_NE(s.error_text().find("standard output is not a terminal"), std::string::npos);
 }
 
-TEST(TerminalSession, AnyArgumentGivesUsageAndStatusTwo) {
-  for (const char* arg : {"--help", "x"}) {
-    SCOPED_TRACE(arg);
-    ProcessResult r = run_without_terminal({arg});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("usage: corvale"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Alt-X"), std::string::npos) << r.err;
+// Asked for, the usage or the version goes to standard output as a
+// success, with no terminal needed; anything else is a usage error.
+TEST(TerminalSession, CommandLineArgumentsGiveUsageVersionOrError) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;  // what standard output starts with
+    std::string err;  // what standard error starts with
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "usage: corvale", ""},
+      {{"--version"}, 0, "corvale 4-28-94\n", ""},
+      {{"x"}, 2, "", "usage: corvale"},
+      {{"--help", "x"}, 2, "", "usage: corvale"},
+      {{"--versions"}, 2, "", "usage: corvale"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    ProcessResult r = run_without_terminal(c.arguments);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << r.out;
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << r.err;
+    if (c.out.empty()) {
+      EXPECT_EQ(r.out, "");
+    }
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err, "");
+    }
+    if (c.arguments[0] != "--version") {
+      EXPECT_NE((r.out + r.err).find("Alt-X"), std::string::npos);
+    }
   }
 }
 
