@@ -45,20 +45,46 @@ void check_trap(int trap, int low, int high, const char* where) {
 
 }  // namespace
 
-void Keyboard::press(KeyPress key) {
-  std::unique_lock lock(trap_mutex_);
+bool Keyboard::is_ctrl_break(KeyPress key) {
   std::uint8_t flags = widen_shift(key.flags & ~key_flag::insert);
-  if (key.scan_code == scan::scroll_lock && (flags & shift_ctrl_alt) == key_flag::ctrl) {
-    ctrl_break_.store(true, std::memory_order_release);
-  } else if (int trap = fixed_trap(key.scan_code); trap && is_watched(trap)) {
-    set_pending(trap);
-  } else if (int defined = match_defined(key.scan_code, flags)) {
-    set_pending(defined);
-  } else if (!is_modifier_or_lock(key.scan_code) && (key.scan_code || key.char_code)) {
-    lock.unlock();
-    queue_keystroke(Keystroke{key.char_code, key.scan_code});
-  }
+  return key.scan_code == scan::scroll_lock && (flags & shift_ctrl_alt) == key_flag::ctrl;
+}
+
+void Keyboard::press(KeyPress key) {
+  record(key, false);
   post_event();
+}
+
+void Keyboard::hand_over(KeyPress key) {
+  record(key, true);
+  post_event();
+}
+
+// Classifies the press. A trap that takes a handed-over press is marked as
+// awaited while the lock is held, so that its action cannot begin unseen in
+// between.
+void Keyboard::record(KeyPress key, bool is_handed_over) {
+  std::unique_lock lock(trap_mutex_);
+  if (is_ctrl_break(key)) {
+    ctrl_break_.store(true, std::memory_order_release);
+    return;
+  }
+  int trap = fixed_trap(key.scan_code);
+  if (!trap || !is_watched(trap)) trap = match_defined(key.scan_code, widen_shift(key.flags & ~key_flag::insert));
+  if (trap) {
+    set_pending(trap);
+    if (is_handed_over) awaited_trap_.store(trap, std::memory_order_release);
+    return;
+  }
+  lock.unlock();
+  if (!is_modifier_or_lock(key.scan_code) && (key.scan_code || key.char_code))
+    queue_keystroke(Keystroke{key.char_code, key.scan_code});
+}
+
+// The awaited press has been taken: the intake may hand over the next.
+void Keyboard::release_awaited() {
+  awaited_trap_.store(0, std::memory_order_release);
+  if (taken_waker_) taken_waker_();
 }
 
 bool Keyboard::is_watched(int trap) const {
@@ -112,6 +138,7 @@ void Keyboard::disable_key(int trap) {
 
 void Keyboard::reset() {
   std::lock_guard lock(trap_mutex_);
+  awaited_trap_.store(0);  // its pending flag is gone
   flags_.store(0);
   running_.store(0);
   ctrl_break_.store(false);
@@ -120,10 +147,15 @@ void Keyboard::reset() {
 }
 
 void Keyboard::begin_action(int trap) {
-  std::lock_guard lock(trap_mutex_);
-  running_.fetch_or(1u << trap, std::memory_order_acq_rel);
-  std::uint64_t both = std::uint64_t{1} << trap | std::uint64_t{1} << (32 + trap);
-  flags_.fetch_and(~both, std::memory_order_acq_rel);
+  bool was_awaited;
+  {
+    std::lock_guard lock(trap_mutex_);
+    running_.fetch_or(1u << trap, std::memory_order_acq_rel);
+    std::uint64_t both = std::uint64_t{1} << trap | std::uint64_t{1} << (32 + trap);
+    flags_.fetch_and(~both, std::memory_order_acq_rel);
+    was_awaited = awaited_trap_.load(std::memory_order_acquire) == trap;
+  }
+  if (was_awaited) release_awaited();
 }
 
 void Keyboard::end_action(int trap) {
@@ -158,6 +190,20 @@ void Keyboard::clear_queue() {
   std::lock_guard lock(queue_mutex_);
   queue_head_ = 0;
   queue_count_ = 0;
+}
+
+// Waiting, the program serves nothing: an awaited trap that is not due now
+// (its action runs, a help page waits inside it) keeps the press in its
+// pending flag, and the next press may follow.
+void Keyboard::wait_for_event(std::uint64_t seen) {
+  bool is_absorbed;
+  {
+    std::lock_guard lock(trap_mutex_);
+    int trap = awaited_trap_.load(std::memory_order_acquire);
+    is_absorbed = trap != 0 && !(due_trap_bits() >> trap & 1);
+  }
+  if (is_absorbed) release_awaited();
+  events_.wait(seen, std::memory_order_acquire);
 }
 
 void Keyboard::post_event() {

@@ -14,6 +14,18 @@
 // `trap_mutex_`, so a press never sees a trap half way between enabled and
 // running; the idle test takes no lock. Trap actions are never run here:
 // the console runs them at its polling points.
+//
+// Presses that a terminal delivers together (a paste, keys sent by a
+// script, auto-repeat over a slow link) must each count, in order, as
+// presses made one at a time do. The intake therefore hands such presses
+// over one at a time: `hand_over` records a press as `press` does and, when
+// a trap took it, holds the next back (`can_take_next`) until the press has
+// been taken: its trap has begun its action, or the program waits for input
+// while the trap is not due (the press then stays in the pending flag of a
+// running action, as one made during the action does). A press that went
+// to the queue, or was dropped, is taken at once. The waker given to
+// `set_taken_waker` is called on the program thread when a held-back press
+// has been taken, so that the intake can hand over the next.
 #pragma once
 
 #include <array>
@@ -43,6 +55,15 @@ class Keyboard {
  public:
   // Key intake; any thread.
   void press(KeyPress key);
+  // Key intake of presses that arrived together; one thread at a time.
+  void hand_over(KeyPress key);
+  bool can_take_next() const { return awaited_trap_.load(std::memory_order_acquire) == 0; }
+  // Called once before presses are handed over; the waker must not block.
+  void set_taken_waker(std::function<void()> waker) { taken_waker_ = std::move(waker); }
+
+  // Ctrl-Break: Break (Scroll Lock) with Ctrl as the only one of Shift, Ctrl
+  // and Alt held.
+  static bool is_ctrl_break(KeyPress key);
 
   // Trap table; program thread.
   void define_key(int trap, std::string_view key_spec);
@@ -53,9 +74,13 @@ class Keyboard {
 
   // The lowest trap that is both pending and enabled, or 0.
   int due_trap() const {
-    std::uint64_t w = flags_.load(std::memory_order_acquire);
-    std::uint64_t due = w & (w >> 32) & 0xFFFFFFFEu;
+    std::uint64_t due = due_trap_bits();
     return due ? __builtin_ctzll(due) : 0;
+  }
+  // Bit n set: trap n is both pending and enabled.
+  std::uint64_t due_trap_bits() const {
+    std::uint64_t w = flags_.load(std::memory_order_acquire);
+    return w & (w >> 32) & 0xFFFFFFFEu;
   }
   // Serving a trap: it becomes running (and so still watched) before its
   // pending and enabled flags clear; at the end it is enabled again before
@@ -79,9 +104,14 @@ class Keyboard {
   // waiting program can block until something arrives.
   std::uint64_t event_count() const { return events_.load(std::memory_order_acquire); }
   void post_event();
-  void wait_for_event(std::uint64_t seen) const { events_.wait(seen, std::memory_order_acquire); }
+  // Blocks until the event count differs from `seen`; program thread. A
+  // press handed over to a trap that cannot be served now (its action is
+  // running) counts as taken from here on.
+  void wait_for_event(std::uint64_t seen);
 
  private:
+  void record(KeyPress key, bool is_handed_over);
+  void release_awaited();
   bool is_watched(int trap) const;
   void set_pending(int trap);
   int match_defined(std::uint8_t scan_code, std::uint8_t flags) const;
@@ -92,6 +122,10 @@ class Keyboard {
   std::atomic<std::uint32_t> running_{0};
   std::atomic<bool> ctrl_break_{false};
   std::atomic<std::uint64_t> events_{0};
+  // The trap whose handed-over press has not been taken yet, or 0; set and
+  // cleared under trap_mutex_.
+  std::atomic<int> awaited_trap_{0};
+  std::function<void()> taken_waker_;
   // Stored match of traps 15 to 29: bit 24 defined, bits 16-23 scan code,
   // bits 8-15 required flags, bits 0-7 mask. Atomic so that the intake may
   // read a definition while the program stores it.

@@ -47,6 +47,7 @@ Terminal::~Terminal() { restore(); }
 
 void Terminal::start_input(Keyboard& keyboard) {
   keyboard_ = &keyboard;
+  keyboard.set_taken_waker([this] { device_.wake(); });
   reader_ = std::thread([this] { read_loop(); });
 }
 
@@ -102,6 +103,7 @@ void Terminal::handle(DeviceEvent& event) {
       end_by_hang_up();
       return;
     case DeviceEvent::Kind::woken:
+      held_.hand_over(*keyboard_);  // a held-back press may have been taken
       return;
   }
   probe_.advance(now);
@@ -113,14 +115,17 @@ void Terminal::deliver() {
     if (const KeyPress* key = std::get_if<KeyPress>(&input)) {
       if (is_suspend_key(*key)) {
         suspend();
-      } else {
+      } else if (Keyboard::is_ctrl_break(*key)) {
         keyboard_->press(*key);
+      } else {
+        (void)held_.hold(*key);  // full: the press is dropped
       }
     } else {
       probe_.take(std::get<TerminalReply>(input));
     }
   }
   inputs_.clear();
+  held_.hand_over(*keyboard_);
   has_synchronized_output_.store(probe_.has_synchronized_output());
   apply_protocol();
 }

@@ -9,6 +9,12 @@
 // keyboard protocol and synchronized frames) and never lets one become a
 // key, and wakes the program through `Keyboard::post_event` on a resize.
 //
+// Keys that arrive together (several in one read, or faster than the
+// program takes them) are held and handed over one at a time in arrival
+// order (`HeldPresses`, `Keyboard::hand_over`), so that each counts as a
+// press made on its own. Ctrl-C (Ctrl-Break) and Ctrl-Z are never held: they
+// act at once, ahead of any keys still waiting.
+//
 // Every way out leaves the terminal as it was found, through the same list
 // of undos: the normal end (`finish`), the failure path (`restore`), the
 // signals SIGTERM, SIGHUP, SIGINT and SIGQUIT from outside, and a hang-up
@@ -29,6 +35,7 @@
 
 #include "services/keyboard.h"
 #include "services/terminal/capability_probe.h"
+#include "services/terminal/held_presses.h"
 #include "services/terminal/input_decoder.h"
 #include "services/terminal/screen_renderer.h"
 #include "services/terminal/terminal_device.h"
@@ -86,6 +93,7 @@ class Terminal final : public TerminalPort {
   CapabilityProbe probe_;
   ScreenRenderer renderer_;       // program thread
   std::vector<TerminalInput> inputs_;
+  HeldPresses held_;              // reader thread
   KeyProtocol applied_protocol_ = KeyProtocol::undecided;
 
   Keyboard* keyboard_ = nullptr;

@@ -3,9 +3,8 @@
 // the baseline, the design reset, the help pages, the exit and the failure
 // screen.
 //
-// Keys are sent one at a time, each followed by a wait for its effect:
-// presses of one key that arrive before its action has been served merge
-// into one, as they do on the PC.
+// Keys are sent one at a time, each followed by a wait for its effect, so
+// that each check sees the screen of one key.
 #include <gtest/gtest.h>
 
 #include <cstdio>
