@@ -24,6 +24,37 @@
 // short, bounded time, so that none reaches the shell. Ctrl-Z (or SIGTSTP)
 // suspends the program with the terminal restored; on resumption every mode
 // is set again and the whole screen redrawn.
+//
+// Two threads: the program thread (construction, `present`,
+// `wait_for_input`, `finish`, `restore`) and the reader thread (from
+// `start_input` until `stop_reader` has joined it). Each member below says
+// which one owns it. The ends, and what each does in order:
+//
+//   end                        thread    steps
+//   finish (Alt-X, failure     program   claim the end; stop and join the
+//     report, Ctrl-C)                    reader; show the last page, or blank
+//                                        the screen; undo every mode but the
+//                                        raw line; place the cursor; await
+//                                        replies; restore the line settings
+//   restore (a failure of the  program   mark the end; stop and join the
+//     back end, destruction)             reader; the same leave below the
+//                                        page, errors swallowed
+//   signal from outside        reader    claim the end (or only stop reading
+//                                        when the program ends already); take
+//                                        the output lock, waiting at most
+//                                        250 ms; leave below the page,
+//                                        errors swallowed; end the process
+//                                        with 128 + the signal
+//   hang-up                    reader,   claim the end; take the output lock
+//                              or the    (at most 250 ms); undo every mode as
+//                              program   far as the system allows; end the
+//                              on a      process with 129
+//                              failed
+//                              write
+//   suspend (Ctrl-Z, SIGTSTP)  reader    under the output lock: leave below
+//                                        the page; stop the process; when
+//                                        continued, set every mode again;
+//                                        then ask for a full repaint
 #pragma once
 
 #include <atomic>
@@ -87,17 +118,28 @@ class Terminal final : public TerminalPort {
   void drain_replies();
   void check_failure();
 
+  // Shared: writes under `output_mutex_`; `wait` only by the thread that
+  // reads (the reader, or the ending thread once the reader has stopped);
+  // `wake` from any thread.
   TerminalDevice& device_;
+  // The program thread until the reader starts; then under `output_mutex_`;
+  // after the reader has stopped, the ending thread.
   TerminalModes modes_;
+  // The reader thread while it runs; after it has been joined, the program
+  // thread (awaiting the last replies). A signal end reads them on the
+  // reader thread itself.
   InputDecoder decoder_;
   CapabilityProbe probe_;
-  ScreenRenderer renderer_;       // program thread
   std::vector<TerminalInput> inputs_;
-  HeldPresses held_;              // reader thread
+  HeldPresses held_;
   KeyProtocol applied_protocol_ = KeyProtocol::undecided;
-
-  Keyboard* keyboard_ = nullptr;
+  // The program thread.
+  ScreenRenderer renderer_;
   std::thread reader_;
+  // Set by the program thread before the reader starts; read-only then.
+  Keyboard* keyboard_ = nullptr;
+
+  // Any thread.
   std::atomic<bool> is_stopping_{false};
   std::atomic<std::uint32_t> size_;  // rows << 16 | cols
   std::atomic<bool> is_repaint_due_{false};
@@ -106,8 +148,11 @@ class Terminal final : public TerminalPort {
 
   // One writer at a time; also guards `modes_` while the reader runs.
   std::timed_mutex output_mutex_;
+  // Whichever thread ends the session first claims it here.
   std::mutex end_mutex_;
   bool has_ended_ = false;
+  // A failure of the reader, raised on the program thread at its next
+  // present or wait.
   std::mutex failure_mutex_;
   std::exception_ptr reader_failure_;
 };
