@@ -170,5 +170,62 @@ TEST_F(HelpPages, PageServedMidDrawingSendsTheRestUpToTheNextPlacementToTheTopLe
   EXPECT_EQ(text_at(page(0), 3, 45, 26), "------ OUTPUT DATA -------");
 }
 
+// A terminal on which the program's blocking waits are seen: each wait is
+// logged with the trap that was due then, and the space key that leaves a
+// help page is typed.
+struct WaitLoggingPort final : TerminalPort {
+  std::vector<std::string> log;
+  void present(const Page&) override {}
+  void wait_for_input(Keyboard& keyboard, std::uint64_t) override {
+    int due = keyboard.due_trap();
+    log.push_back(due ? "wait with trap " + std::to_string(due) + " due" : "wait");
+    keyboard.press(space_key);
+  }
+  void finish(const Page&, bool) override {}
+};
+
+struct HelpPageOnPort : ::testing::Test {
+  WaitLoggingPort port;
+  Console console{&port};
+  Program p{console};
+
+  void SetUp() override {
+    console.start_console();
+    p.version_text = std::string(program_version);
+    reset_design_parameters(p.plant, p.host);
+    load_curve_constants(p.plant, p.host);
+    arm_key_commands(p);
+  }
+};
+
+// Keys pressed together are served one per polling point; a wait that
+// blocked while one of them is still due would hold it until the next
+// press. Three traps pressed at the drawing's last polling point outlast
+// the two polling points of the wait's first turn.
+TEST_F(HelpPageOnPort, TrapsPressedWhileThePageIsDrawnAreAllServedBeforeTheWaitBlocks) {
+  constexpr int presser_trap = 31;  // F12, unused by the program
+  constexpr KeyPress presser_key{scan::f12, 0, 0};
+  int presser_turns = 0;
+  console.set_key_handler(presser_trap, [&] {
+    const TextScreen& t = console.screen;
+    if (t.active_page == 2 && t.row == 25 && t.col == 50) {
+      for (std::uint8_t scan_code : {scan::up, scan::left, scan::right}) console.keyboard.press({scan_code, 0, 0});
+    } else if (++presser_turns < 100) {
+      console.keyboard.press(presser_key);
+    }
+  });
+  console.enable_key(presser_trap);
+  for (int trap : {11, 12, 13}) {
+    console.set_key_handler(trap, [this, trap] { port.log.push_back("trap " + std::to_string(trap)); });
+    console.enable_key(trap);
+  }
+  console.keyboard.press(alt_key(alt::h));
+  console.keyboard.press(presser_key);
+  EXPECT_EQ(run_guarded(p, [&] { console.poll_traps(); }), 0);
+  EXPECT_EQ(port.log, (std::vector<std::string>{"trap 11", "trap 12", "trap 13", "wait"}));
+  EXPECT_FALSE(console.keyboard.is_running(16)) << "the page was left";
+  EXPECT_EQ(console.screen.visible_page, 0);
+}
+
 }  // namespace
 }  // namespace corvale::headless

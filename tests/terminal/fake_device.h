@@ -6,7 +6,9 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "services/terminal/terminal_device.h"
@@ -54,6 +56,13 @@ class FakeDevice final : public TerminalDevice {
     answers_ = answers;
   }
 
+  // The next write sends only its first `sent_bytes` bytes and then fails
+  // as a write error other than a hang-up does; later writes succeed.
+  void fail_next_write_after(std::size_t sent_bytes) {
+    std::lock_guard lock(mutex_);
+    failing_write_sends_ = sent_bytes;
+  }
+
   // Wait (in real time) until the bytes written hold `part`, or the log an
   // entry that starts with `entry`.
   bool wait_for_write(std::string_view part, std::chrono::milliseconds deadline = std::chrono::milliseconds(2000)) {
@@ -77,6 +86,12 @@ class FakeDevice final : public TerminalDevice {
   void write(std::string_view bytes) override {
     std::lock_guard lock(mutex_);
     if (is_hung_up_) throw TerminalHangUp();
+    if (failing_write_sends_) {
+      log_.push_back("write " + std::string(bytes.substr(0, *failing_write_sends_)));
+      failing_write_sends_.reset();
+      changed_.notify_all();
+      throw std::system_error(std::make_error_code(std::errc::no_buffer_space), "write");
+    }
     log_.push_back("write " + std::string(bytes));
     if (answers_ && bytes.find("\x1b[c") != std::string_view::npos)
       events_.push_back({DeviceEvent::Kind::input, "\x1b[?62c", 0});
@@ -143,6 +158,7 @@ class FakeDevice final : public TerminalDevice {
   bool is_hung_up_ = false;
   bool answers_ = false;
   int end_status_ = -1;
+  std::optional<std::size_t> failing_write_sends_;
 };
 
 }  // namespace corvale

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <system_error>
+
 #include "fake_device.h"
 
 namespace corvale {
@@ -53,6 +55,23 @@ TEST(TerminalModes, AFailedUndoDoesNotStopTheOthers) {
   EXPECT_THROW(m.undo_to(0), TerminalHangUp);
   EXPECT_EQ(m.depth(), 0u);
   EXPECT_EQ(d.log().back(), "restore");
+}
+
+// A write that fails part way may already have set the mode on the
+// terminal, so the change must be in the list before its bytes go out.
+TEST(TerminalModes, ChangeWhoseWriteFailsPartWayIsStillTakenBack) {
+  FakeDevice d;
+  TerminalModes m(d);
+  m.set_raw_line();
+  m.set("cursor", "\x1b[?25l", "\x1b[?25h");
+  d.fail_next_write_after(3);
+  EXPECT_THROW(m.set("keyboard protocol", "\x1b[>13u", "\x1b[<u"), std::system_error);
+  ASSERT_EQ(d.log().back(), "write \x1b[>") << "part of the change was sent";
+  EXPECT_EQ(m.depth(), 3u);
+  EXPECT_TRUE(m.is_set("keyboard protocol"));
+  d.clear_log();
+  m.undo_to(0);
+  EXPECT_EQ(d.log(), (Log{"write \x1b[<u", "write \x1b[?25h", "restore"}));
 }
 
 }  // namespace

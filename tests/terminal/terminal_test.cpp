@@ -72,6 +72,28 @@ TEST_F(TerminalOnFake, FinishShowsTheLastPageTakesEveryModeBackAndAwaitsTheLastR
   EXPECT_TRUE(device.log().empty()) << "nothing twice";
 }
 
+// A terminal that answers after the time for an answer has run out gets
+// modifyOtherKeys first; its late keyboard-flags reply then trades that mode
+// for the progressive protocol, and the end takes back only the latter.
+TEST_F(TerminalOnFake, LateKeyboardFlagsReplySwitchesFromModifyOtherKeysToTheProgressiveProtocol) {
+  Terminal t(device, KeyDialect::general);
+  t.start_input(keyboard);
+  ASSERT_TRUE(device.wait_for_write("\x1b[>4;2m")) << "no answer in time: modifyOtherKeys";
+  device.clear_log();
+  device.type("\x1b[?0u\x1b[?62c");
+  ASSERT_TRUE(device.wait_for_write("\x1b[>13u")) << "flags before attributes: the progressive protocol";
+  EXPECT_EQ(device.log(), (std::vector<std::string>{"write \x1b[>4m", "write \x1b[>13u"}))
+      << "modifyOtherKeys is reset before the protocol is pushed";
+  device.answer_device_attributes(true);
+  device.clear_log();
+  t.finish(page, false);
+  std::string w = device.written();
+  EXPECT_LT(position(w, "\x1b[<u"), position(w, "\x1b[?25h")) << "the protocol is popped before the cursor shows";
+  EXPECT_EQ(w.find("\x1b[>4m"), std::string::npos) << "modifyOtherKeys was reset already";
+  EXPECT_EQ(w.find("\x1b[>4;2m"), std::string::npos);
+  EXPECT_EQ(device.log().back(), "restore");
+}
+
 TEST_F(TerminalOnFake, FinishOnABlankedScreenLeavesThePromptAtTheTop) {
   Terminal t(device, KeyDialect::general);
   device.clear_log();
