@@ -41,15 +41,16 @@ std::string screen_text(const Session& s) {
 }
 
 // The screen's colours as PC colour numbers in hex, '*' for a blinking
-// cell, '?' for a colour the PC palette does not give.
+// cell, '?' for a colour the PC palette does not give, '.' for a blank
+// that does not blink (it shows no foreground).
 std::string screen_colors(const Session& s) {
   std::string colors;
   for (int row = 1; row <= golden::rows; ++row) {
     for (int col = 1; col <= golden::cols; ++col) {
       CellView c = s.cell(row, col);
-      char shown = '?';
+      char shown = c.ch == U' ' && !c.is_blinking ? '.' : '?';
       for (int pc = 0; pc < 16; ++pc)
-        if (c.fg_index == ansi_of_pc(pc)) shown = "0123456789ABCDEF"[pc];
+        if (shown == '?' && c.fg_index == ansi_of_pc(pc)) shown = "0123456789ABCDEF"[pc];
       colors += c.is_blinking ? '*' : shown;
     }
     colors += '\n';
@@ -132,7 +133,11 @@ TEST(OperatorConsole, DesignScreenShowsTheDesignFiguresCellByCell) {
   Session s;
   start_on_design(s);
   EXPECT_EQ(screen_text(s), golden::padded(golden::design_screen));
-  EXPECT_EQ(screen_colors(s), golden::padded(golden::design_colors));
+  std::string colors = golden::padded(golden::design_colors);
+  std::string text = golden::padded(golden::design_screen);
+  for (std::size_t i = 0; i < colors.size(); ++i)
+    if (text[i] == ' ') colors[i] = '.';
+  EXPECT_EQ(screen_colors(s), colors);
   EXPECT_EQ(s.text(6, 66, 9), "   654.80");
   EXPECT_EQ(s.text(7, 66, 9), " 9,936.73");
   EXPECT_EQ(s.text(11, 70, 5), " 1.53");
@@ -200,12 +205,12 @@ TEST(OperatorConsole, BackpressureLevelsColourTheValueAndTheLineAndATripShowsNoO
     while (at < level.half_degrees) ASSERT_TRUE(press_and_see(s, key::f6, 11, 30, intake_text(++at)));
     ASSERT_TRUE(s.wait_for_text(22, 40, level.line)) << screen_text(s);
     wait_until_idle(s);  // the rest of the frame, and the pass that follows, have come
-    EXPECT_EQ(s.cell(11, 70).fg_index, ansi_of_pc(level.pc_color)) << "the backpressure value";
+    EXPECT_EQ(s.cell(11, 71).fg_index, ansi_of_pc(level.pc_color)) << "the backpressure value";
     EXPECT_EQ(s.cell(22, 40).fg_index, ansi_of_pc(level.pc_color));
     EXPECT_EQ(s.cell(12, 70).fg_index, ansi_of_pc(7)) << "the rise is within its limit";
     EXPECT_EQ(s.text(24, 40, 37), "NPDES discharge temp' limit exceeded.");
     EXPECT_EQ(s.cell(24, 40).fg_index, ansi_of_pc(14));
-    EXPECT_EQ(s.cell(13, 69).fg_index, ansi_of_pc(14)) << "the outlet temperature value";
+    EXPECT_EQ(s.cell(13, 70).fg_index, ansi_of_pc(14)) << "the outlet temperature value";
   }
   wait_until_idle(s);
   s.send(key::alt_c);

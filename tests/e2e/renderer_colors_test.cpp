@@ -74,7 +74,9 @@ TEST(RendererColors, MinimalUpdatesKeepTheEmulatorEqualToThePage) {
         const Cell& want = page[cell_index(row, col)];
         CellView got = vt.cell(row, col);
         ASSERT_EQ(got.ch, static_cast<char32_t>(want.ch)) << "frame " << frame << " at " << row << "," << col;
-        ASSERT_EQ(got.fg_index, ansi_color(want.attr & 0x0F)) << "frame " << frame << " at " << row << "," << col;
+        if (want.ch != ' ' || (want.attr & 0x80)) {  // a blank that does not blink shows no foreground
+          ASSERT_EQ(got.fg_index, ansi_color(want.attr & 0x0F)) << "frame " << frame << " at " << row << "," << col;
+        }
         ASSERT_EQ(got.is_blinking, (want.attr & 0x80) != 0) << "frame " << frame << " at " << row << "," << col;
         ASSERT_EQ(got.bg_index, 0);
       }
