@@ -9,23 +9,24 @@ namespace corvale {
 namespace {
 
 constexpr char esc = '\x1b';
-constexpr std::size_t longest_sequence = 64;  // a longer unfinished sequence is dropped
+constexpr std::size_t longest_sequence = 64;  // bytes; a sequence not ended by then is overlong
 constexpr std::uint8_t shift_flag = key_flag::left_shift;
 constexpr std::uint8_t both_shifts = key_flag::left_shift | key_flag::right_shift;
 
 enum class Status { complete, partial, not_mine };
+using OverlongPart = InputDecoder::OverlongPart;
 
 struct Match {
   Status status = Status::not_mine;
   std::size_t length = 0;
   std::optional<TerminalInput> event;
-  bool is_overlong = false;  // the rest of the sequence, up to its final byte, is dropped too
+  OverlongPart rest = OverlongPart::none;  // where an overlong sequence stands after `length` bytes
 };
 
 Match partial() { return {Status::partial, 0, std::nullopt}; }
 Match not_mine() { return {}; }
 Match consumed(std::size_t length) { return {Status::complete, length, std::nullopt}; }
-Match overlong(std::size_t length) { return {Status::complete, length, std::nullopt, true}; }
+Match overlong(std::size_t length, OverlongPart rest) { return {Status::complete, length, std::nullopt, rest}; }
 Match key(std::size_t length, KeyPress k) {
   if (!k.scan_code && !k.char_code) return consumed(length);
   return {Status::complete, length, TerminalInput{k}};
@@ -278,6 +279,32 @@ Match interpret_csi(std::size_t length, char leader, const Params& p, std::strin
 bool is_final_byte(char c) { return c >= 0x40 && c <= 0x7E; }
 bool is_parameter_byte(char c) { return c >= 0x30 && c <= 0x3F; }
 bool is_intermediate_byte(char c) { return c >= 0x20 && c <= 0x2F; }
+bool is_ss3_parameter_byte(char c) { return (c >= '0' && c <= '9') || c == ';'; }
+
+// One more byte of an overlong sequence, read as csi_sequence and
+// ss3_sequence read the same byte in the same part of a short one.
+struct OverlongStep {
+  bool is_in_sequence;  // consumed with it; otherwise it cut the sequence short
+  OverlongPart rest;    // none once the sequence is over
+};
+
+OverlongStep next_overlong_byte(OverlongPart part, char c) {
+  switch (part) {
+    case OverlongPart::csi_parameters:
+    case OverlongPart::csi_leader_parameters:
+      if (is_parameter_byte(c)) return {true, part};
+      if (c == '$' && part == OverlongPart::csi_parameters) return {true, OverlongPart::none};  // rxvt's final byte
+      [[fallthrough]];
+    case OverlongPart::csi_intermediates:
+      if (is_intermediate_byte(c)) return {true, OverlongPart::csi_intermediates};
+      return {is_final_byte(c), OverlongPart::none};
+    case OverlongPart::ss3_parameters:
+      if (is_ss3_parameter_byte(c)) return {true, part};
+      return {is_final_byte(c), OverlongPart::none};
+    case OverlongPart::none: break;
+  }
+  return {false, OverlongPart::none};
+}
 
 // ESC [ ... : the Linux console's ESC [ [ A-E, and CSI sequences in general.
 Match csi_sequence(std::string_view in, const Context& ctx) {
@@ -297,12 +324,14 @@ Match csi_sequence(std::string_view in, const Context& ctx) {
   std::size_t params_begin = i;
   while (i < in.size() && i < longest_sequence && is_parameter_byte(in[i])) ++i;
   std::size_t params_end = i;
+  if (i >= longest_sequence)
+    return overlong(i, leader ? OverlongPart::csi_leader_parameters : OverlongPart::csi_parameters);
   // rxvt ends a shifted key with '$', which is otherwise an intermediate.
   if (!leader && i < in.size() && in[i] == '$' && params_end > params_begin) {
     return interpret_csi(i + 1, 0, parse_params(in.substr(params_begin, params_end - params_begin)), {}, '$', ctx);
   }
   while (i < in.size() && i < longest_sequence && is_intermediate_byte(in[i])) ++i;
-  if (i >= longest_sequence) return overlong(i);
+  if (i >= longest_sequence) return overlong(i, OverlongPart::csi_intermediates);
   if (i == in.size()) return ctx.is_final ? consumed(i) : partial();
   if (!is_final_byte(in[i])) return consumed(i);  // cut short by a byte that starts something else
   return interpret_csi(i + 1, leader, parse_params(in.substr(params_begin, params_end - params_begin)),
@@ -316,8 +345,8 @@ Match ss3_sequence(std::string_view in, const Context& ctx) {
   if (in[1] != 'O') return not_mine();
   if (in.size() == 2) return ctx.is_final ? not_mine() : partial();
   std::size_t i = 2;
-  while (i < in.size() && i < longest_sequence && ((in[i] >= '0' && in[i] <= '9') || in[i] == ';')) ++i;
-  if (i >= longest_sequence) return overlong(i);
+  while (i < in.size() && i < longest_sequence && is_ss3_parameter_byte(in[i])) ++i;
+  if (i >= longest_sequence) return overlong(i, OverlongPart::ss3_parameters);
   if (i == in.size()) return ctx.is_final ? consumed(i) : partial();
   char final_byte = in[i];
   if (!is_final_byte(final_byte)) return consumed(i);
@@ -421,31 +450,27 @@ void InputDecoder::feed(std::string_view bytes, std::int64_t now_ms, std::vector
 void InputDecoder::advance(std::int64_t now_ms, std::vector<TerminalInput>& out) {
   if (now_ms < last_input_ms_ + escape_timeout_ms) return;
   if (!pending_.empty()) decode(true, out);
-  is_discarding_ = false;  // the rest of an overlong sequence would have come by now
+  overlong_part_ = OverlongPart::none;  // the rest of an overlong sequence would have come by now
 }
 
 std::optional<std::int64_t> InputDecoder::deadline_ms() const {
-  if (pending_.empty() && !is_discarding_) return std::nullopt;
+  if (pending_.empty() && overlong_part_ == OverlongPart::none) return std::nullopt;
   return last_input_ms_ + escape_timeout_ms;
 }
 
 void InputDecoder::decode(bool timed_out, std::vector<TerminalInput>& out) {
   std::size_t pos = 0;
   while (pos < pending_.size()) {
-    if (is_discarding_) {
-      char c = pending_[pos];
-      if (is_parameter_byte(c) || is_intermediate_byte(c)) {
-        ++pos;
-        continue;
-      }
-      is_discarding_ = false;
-      if (is_final_byte(c)) ++pos;
+    if (overlong_part_ != OverlongPart::none) {
+      OverlongStep step = next_overlong_byte(overlong_part_, pending_[pos]);
+      overlong_part_ = step.rest;
+      if (step.is_in_sequence) ++pos;
       continue;
     }
     Match m = recognise(std::string_view(pending_).substr(pos), Context{timed_out, dialect_, true});
     if (m.status == Status::partial) break;
     if (m.event) out.push_back(*m.event);
-    is_discarding_ = m.is_overlong;
+    overlong_part_ = m.rest;
     pos += m.length > 0 ? m.length : 1;
   }
   pending_.erase(0, pos);

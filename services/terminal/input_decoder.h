@@ -15,6 +15,15 @@
 // Unknown and malformed sequences are consumed and produce nothing, an
 // overlong one up to its final byte, however long; a malformed sequence
 // never swallows the bytes of the key after it.
+//
+// A sequence is at most 64 bytes long, from its Esc to its final byte (an
+// Alt prefix's Esc not counted). One that has not ended by its 64th byte is
+// overlong, and that is decided at the 64th byte without looking at the
+// 65th, so it is the same whether the 65th comes in the same read or a
+// later one. The rest of an overlong sequence is read by the grammar of a
+// short one: it ends at the byte that would end a short one in the same
+// place (rxvt's '$' right after the parameters included), and a byte that
+// would cut a short one short cuts it short too and is decoded as itself.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +63,17 @@ class InputDecoder {
  public:
   static constexpr std::int64_t escape_timeout_ms = 50;
 
+  // The part of an overlong sequence the next byte falls in, which decides
+  // whether that byte still belongs to it. Named here only for the state
+  // below; nothing outside the decoder needs it.
+  enum class OverlongPart : std::uint8_t {
+    none,                   // not inside an overlong sequence
+    csi_parameters,         // CSI without a leader: rxvt's '$' may still end it
+    csi_leader_parameters,  // CSI with a leader ('<', '=', '>', '?')
+    csi_intermediates,
+    ss3_parameters,
+  };
+
   explicit InputDecoder(KeyDialect dialect = KeyDialect::general) : dialect_(dialect) {}
 
   // Decodes `bytes`, which arrived at `now_ms`, appending what they complete
@@ -72,7 +92,7 @@ class InputDecoder {
 
   KeyDialect dialect_;
   std::string pending_;  // bytes of a sequence not yet complete
-  bool is_discarding_ = false;  // inside an overlong sequence, dropped up to its final byte
+  OverlongPart overlong_part_ = OverlongPart::none;  // inside an overlong sequence, dropped up to its final byte
   std::int64_t last_input_ms_ = 0;
 };
 

@@ -259,6 +259,59 @@ TEST(InputDecoder, AnOverlongSequenceIsDroppedAcrossReadsButNotPastItsTime) {
   EXPECT_EQ(out, std::vector<TerminalInput>{k(0x10, 0, 'q')});
 }
 
+// A sequence of 64 bytes is decoded, one of 65 is overlong; where a read
+// ends, before, at or after the 64th byte, changes nothing, and the rest of
+// an overlong sequence ends where a short one would, keeping the key after it.
+TEST(InputDecoder, TheSixtyFourByteLimitHoldsWhereverAReadEnds) {
+  auto zeros = [](std::size_t n) { return std::string(n, '0'); };
+  const std::string csi = "\x1b[", ss3 = "\x1bO";
+  const KeyPress q = k(0x10, 0, 'q');
+  struct LimitCase {
+    const char* name;
+    std::string bytes;
+    std::vector<TerminalInput> expected;
+  };
+  const LimitCase cases[] = {
+      {"64 bytes ending in a final byte are a key", csi + zeros(59) + "15~q", {k(f(5)), q}},
+      {"65 bytes are overlong", csi + zeros(60) + "15~q", {q}},
+      {"rxvt '$' as the 64th byte ends a key", csi + zeros(59) + "14$q", {k(f(4), S), q}},
+      {"rxvt '$' as the 65th byte ends an overlong sequence", csi + zeros(60) + "14$q", {q}},
+      {"the key after that '$' is kept", csi + zeros(60) + "14$@", {k(0x03, S, '@')}},
+      {"after a leader '$' is an intermediate, to the final byte", "\x1b[?" + zeros(61) + "$yq", {q}},
+      {"overlong in the intermediates, to the final byte", csi + "1" + std::string(62, ' ') + "Aq", {q}},
+      {"a parameter byte after the intermediates cuts it short", csi + "1" + std::string(62, ' ') + "1q",
+       {k(0x02, 0, '1'), q}},
+      {"a control byte cuts it short", csi + zeros(62) + "\rq", {k(0x1C, 0, 13), q}},
+      {"SS3 of 64 bytes is a key", ss3 + std::string(61, ';') + "Pq", {k(f(1)), q}},
+      {"SS3 of 65 bytes is overlong", ss3 + std::string(62, ';') + "Pq", {q}},
+      {"a byte SS3 parameters never hold cuts it short", ss3 + zeros(62) + ":q", {k(0x27, S, ':'), q}},
+      {"the Alt prefix's Esc is not counted", "\x1b" + csi + zeros(59) + "15~q", {k(f(5), A), q}},
+      {"an overlong sequence after the Alt prefix", "\x1b" + csi + zeros(60) + "15~q", {q}},
+  };
+  for (const LimitCase& c : cases) {
+    check({c.name, c.bytes, c.expected});
+    const std::string& bytes = c.bytes;
+    // Two reads within the escape timeout: the first ends after `split`
+    // bytes; 63, 64 and 65 put the limit just after, at and just before the
+    // boundary.
+    for (std::size_t split = 1; split < bytes.size(); ++split) {
+      SCOPED_TRACE(std::string(c.name) + ", read ending after byte " + std::to_string(split));
+      InputDecoder d;
+      std::vector<TerminalInput> got;
+      d.feed(bytes.substr(0, split), 0, got);
+      d.feed(bytes.substr(split), 10, got);
+      d.advance(10 + InputDecoder::escape_timeout_ms, got);
+      EXPECT_EQ(got, c.expected) << "got " << describe(got) << "\nwanted " << describe(c.expected);
+    }
+    SCOPED_TRACE(std::string(c.name) + ", one byte per read");
+    InputDecoder d;
+    std::vector<TerminalInput> got;
+    for (char b : bytes) d.feed(std::string_view(&b, 1), 0, got);
+    d.advance(InputDecoder::escape_timeout_ms, got);
+    EXPECT_EQ(got, c.expected) << "got " << describe(got) << "\nwanted " << describe(c.expected);
+  }
+}
+
 // Whatever came before, once the time is up a plain key is decoded as
 // itself and nothing is left waiting.
 TEST(InputDecoder, RandomInputNeverBlocksTheKeyAfterIt) {
