@@ -5,8 +5,7 @@
 
 #include "console/key_commands.h"
 #include "console/main_screen.h"
-#include "model/alarms.h"
-#include "model/plant_solution.h"
+#include "model/plant_pass.h"
 
 namespace corvale {
 
@@ -83,9 +82,8 @@ void run_pass(Program& p) {
   Console& c = p.console;
   c.poll_traps();
   c.set_error_target([&p] { report_compute_failure(p); });
-  solve_plant(p.plant, p.host);
-  evaluate_alarms(p.plant, p.host);
-  draw_main_screen(p);
+  MainScreen screen(p);
+  run_plant_pass(p.plant, p.host, screen);
 }
 
 // The loop never pauses for its own sake. But a pass that served no key and

@@ -3,7 +3,7 @@
 #include <array>
 #include <span>
 
-#include "model/alarms.h"
+#include "model/figures.h"
 #include "services/field_format.h"
 
 namespace corvale {
@@ -71,9 +71,9 @@ struct LevelColor {
 constexpr LevelColor backpressure_colors[] = {{1, 14}, {2, 12}, {3, 28}};
 
 enum class ItemKind {
-  text,        // a literal, a value, or a label written with its value in one step
-  trip_step,   // at level 3 the gross output and heat rate read 0
-  alarm_line,  // one of the messages of `alarm`
+  text,          // a literal, a value, or a label written with its value in one step
+  trip_display,  // where the pass's trip display falls: the drawing before it, and after
+  alarm_line,    // one of the messages of `alarm`
 };
 
 struct ScreenItem {
@@ -81,68 +81,73 @@ struct ScreenItem {
   int row, col;
   ItemColor color;
   std::string_view text;            // literal or label; empty for a value alone
-  Single PlantState::*field;        // value written behind the text, or none
-  std::string_view mask;            // format of the value; its length is the value's
+  const Figure* figure;             // value written behind the text, or none
   bool ends_line;
   Single PlantState::*alarm;        // alarm line: the level that chooses the message
   std::span<const AlarmMessage> messages;
 
   constexpr int length() const {
-    return kind == ItemKind::alarm_line ? alarm_line_length : static_cast<int>(text.size() + mask.size());
+    if (kind == ItemKind::alarm_line) return alarm_line_length;
+    return static_cast<int>(text.size() + (figure ? figure->mask.size() : 0));
   }
 };
 
 constexpr ScreenItem text(int row, int col, ItemColor color, std::string_view t, bool ends = false) {
-  return {ItemKind::text, row, col, color, t, nullptr, {}, ends, nullptr, {}};
+  return {ItemKind::text, row, col, color, t, nullptr, ends, nullptr, {}};
 }
-// A value is always the last item of its row.
-constexpr ScreenItem value(int row, int col, ItemColor color, Single PlantState::*field, std::string_view mask) {
-  return {ItemKind::text, row, col, color, {}, field, mask, true, nullptr, {}};
+// A figure's label, at the figure's place.
+constexpr ScreenItem label(const Figure& f, ItemColor color) {
+  return {ItemKind::text, f.row, f.col, color, f.label, nullptr, false, nullptr, {}};
 }
-constexpr ScreenItem labelled(int row, int col, ItemColor color, std::string_view label,
-                              Single PlantState::*field, std::string_view mask) {
-  return {ItemKind::text, row, col, color, label, field, mask, true, nullptr, {}};
+// A figure's value behind its label; always the last item of its row.
+constexpr ScreenItem value(const Figure& f, ItemColor color) {
+  return {ItemKind::text, f.row, f.value_col(), color, {}, &f, true, nullptr, {}};
 }
-constexpr ScreenItem trip_step(int row, int col) {
-  return {ItemKind::trip_step, row, col, keep, {}, nullptr, {}, false, nullptr, {}};
+// A figure's label and value in one write.
+constexpr ScreenItem labelled(const Figure& f, ItemColor color) {
+  return {ItemKind::text, f.row, f.col, color, f.label, &f, true, nullptr, {}};
+}
+constexpr ScreenItem trip_display(int row, int col) {
+  return {ItemKind::trip_display, row, col, keep, {}, nullptr, false, nullptr, {}};
 }
 constexpr ScreenItem alarm_line(int row, Single PlantState::*alarm, std::span<const AlarmMessage> messages) {
-  return {ItemKind::alarm_line, row, 40, keep, {}, nullptr, {}, false, alarm, messages};
+  return {ItemKind::alarm_line, row, 40, keep, {}, nullptr, false, alarm, messages};
 }
 
 constexpr bool ends_line = true;
 
-// The layout in drawing order.
+// The layout in drawing order. Figures take their label, mask and place
+// from the figure tables.
 constexpr ScreenItem layout[] = {
     text(1, 5, set(13), "=======  CORVALE NUCLEAR POWER STATION STEAM SYSTEM SIMULATOR  ======= "),
     text(3, 7, set(10), "------ INPUT DATA ------", ends_line),
     text(3, 45, keep, "------ OUTPUT DATA -------", ends_line),
-    text(5, 5, set(7), "Reactor power level (.%) "),
-    value(5, 30, set(10), &PlantState::power_level, "#.###"),
+    label(figure_named("power_level"), set(7)),
+    value(figure_named("power_level"), set(10)),
     text(6, 8, set(10), "F1 "),
     text(6, 11, set(7), "-0.1%   "),
     text(6, 19, set(10), "F2 "),
     text(6, 22, set(7), "+0.1%"),
-    text(8, 5, keep, "Circ Pumps flow (gpm)  "),
-    value(8, 28, set(10), &PlantState::circ_gpm, "###,###"),
+    label(figure_named("circ_gpm"), keep),
+    value(figure_named("circ_gpm"), set(10)),
     text(9, 8, set(10), "F3 "),
     text(9, 11, set(7), "-1%     "),
     text(9, 19, set(10), "F4 "),
     text(9, 22, set(7), "+1%"),
-    text(11, 5, keep, "Ocean intake water (F)   "),
-    value(11, 30, set(10), &PlantState::intake_temp_f, "###.#"),
+    label(figure_named("intake_temp_f"), keep),
+    value(figure_named("intake_temp_f"), set(10)),
     text(12, 8, set(10), "F5 "),
     text(12, 11, set(7), "-0.5 F  "),
     text(12, 19, set(10), "F6 "),
     text(12, 22, set(7), "+0.5 F"),
-    text(14, 5, keep, "Cond. cleanliness (.%)    "),
-    value(14, 31, set(10), &PlantState::cleanliness, "#.##"),
+    label(figure_named("cleanliness"), keep),
+    value(figure_named("cleanliness"), set(10)),
     text(15, 8, set(10), "F7 "),
     text(15, 11, set(7), "-0.1    "),
     text(15, 19, set(10), "F8 "),
     text(15, 22, set(7), "+0.1"),
-    text(17, 5, keep, "Pump recirculation (.%)   "),
-    value(17, 31, set(10), &PlantState::recirc_frac, "#.##"),
+    label(figure_named("recirc_frac"), keep),
+    value(figure_named("recirc_frac"), set(10)),
     text(18, 8, set(10), "F9 "),
     text(18, 11, set(7), "-0.01   "),
     text(18, 19, set(10), "F10 "),
@@ -156,27 +161,43 @@ constexpr ScreenItem layout[] = {
     text(23, 7, set(10), "Alt-X   "),
     text(23, 15, set(7), "Exit "),
     text(5, 40, keep, "Steam Plant:", ends_line),
-    trip_step(6, 45),  // once the cursor stands where the gross output goes
-    labelled(6, 45, keep, "Gross MWE            ", &PlantState::gross_mwe, "#####,.##"),
-    labelled(7, 45, keep, "Gross HR (btu/kwhr)  ", &PlantState::heat_rej, "#####,.##"),
-    labelled(8, 45, keep, "Steam flow (lbm/hr)  ", &PlantState::steam_flow, "########,"),
+    // Once the cursor stands where the gross output goes.
+    trip_display(figure_named("gross_mwe").row, figure_named("gross_mwe").col),
+    labelled(figure_named("gross_mwe"), keep),
+    labelled(figure_named("gross_heat_rate"), keep),
+    labelled(figure_named("steam_flow"), keep),
     text(10, 40, keep, "Condenser:", ends_line),
-    text(11, 45, keep, "Backpressure (in.Hg)     "),
-    value(11, 70, by_backpressure, &PlantState::backpressure, "##.##"),
-    text(12, 45, set(7), "Delta temp F             "),
-    value(12, 70, by_flag(&PlantState::dt_alarm), &PlantState::cond_dt_f, "##.##"),
-    text(13, 45, set(7), "Temp out F              "),
-    value(13, 69, by_flag(&PlantState::temp_alarm), &PlantState::cond_out_f, "###.##"),
-    labelled(14, 45, set(7), "Hotwell dev F           ", &PlantState::hotwell_dev_f, "##.#"),
+    label(figure_named("backpressure"), keep),
+    value(figure_named("backpressure"), by_backpressure),
+    label(figure_named("cond_dt_f"), set(7)),
+    value(figure_named("cond_dt_f"), by_flag(&PlantState::dt_alarm)),
+    label(figure_named("cond_out_f"), set(7)),
+    value(figure_named("cond_out_f"), by_flag(&PlantState::temp_alarm)),
+    labelled(figure_named("hotwell_dev_f"), set(7)),
     text(16, 40, keep, "Ocean:", ends_line),
-    labelled(17, 45, keep, "Delta temp F            ", &PlantState::ocean_dt_f, "###.##"),
-    labelled(18, 45, keep, "Discharge (gpm)       ", &PlantState::discharge_gpm, "#######,"),
-    labelled(20, 40, keep, "Value of power per day     ", &PlantState::value_per_day, "$######,"),
-    labelled(21, 40, keep, "Gain or loss per day      ", &PlantState::gain_loss_per_day, "$#######,"),
+    labelled(figure_named("ocean_dt_f"), keep),
+    labelled(figure_named("discharge_gpm"), keep),
+    labelled(figure_named("value_per_day"), keep),
+    labelled(figure_named("gain_loss_per_day"), keep),
     alarm_line(22, &PlantState::bp_alarm, backpressure_messages),
     alarm_line(23, &PlantState::dt_alarm, delta_t_messages),
     alarm_line(24, &PlantState::temp_alarm, outlet_temp_messages),
 };
+
+// Every figure the tables place on the screen is drawn by exactly one item,
+// and no item draws a figure they leave off it.
+constexpr int items_drawing(const Figure& f) {
+  int n = 0;
+  for (const ScreenItem& item : layout) n += item.figure == &f;
+  return n;
+}
+static_assert([] {
+  for (const Figure& f : result_figures)
+    if (items_drawing(f) != (f.is_on_screen() ? 1 : 0)) return false;
+  for (const OperatorInput& input : operator_input_table)
+    if (items_drawing(input) != (input.is_on_screen() ? 1 : 0)) return false;
+  return true;
+}(), "the main screen draws each figure the tables place on it, once");
 
 // The cursor is placed only for an item that does not start where the one
 // before it ended: behind its text, or at column 1 of the next row after a
@@ -236,7 +257,7 @@ void draw_text(Console& c, const PlantState& s, const ScreenItem& item) {
   select_color(c, s, item.color);
   c.poll_traps();
   if (!item.text.empty()) c.write_text(item.text);
-  if (item.field) c.write_text(format_using(item.mask, (s.*item.field).value()));
+  if (item.figure) c.write_text(format_using(item.figure->mask, (s.*item.figure->field).value()));
   if (item.ends_line) c.end_line();
 }
 
@@ -265,15 +286,9 @@ void draw_convergence_note(Console& c, const PlantState& s) {
   c.write_text(is_shown ? not_converged_text : blank);
 }
 
-}  // namespace
-
-void draw_main_screen(Program& p) {
-  Console& c = p.console;
-  PlantState& s = p.plant;
-  // Drawn first, so that item 1's colour leaves the pass's colour in force
-  // unchanged.
-  draw_convergence_note(c, s);
-  for (std::size_t i = 0; i < std::size(layout); ++i) {
+// The items [first, end) in order, each placed where the layout needs it.
+void draw_items(Console& c, const PlantState& s, std::size_t first, std::size_t end) {
+  for (std::size_t i = first; i < end; ++i) {
     const ScreenItem& item = layout[i];
     if (needs_locate(i)) {
       c.poll_traps();
@@ -281,10 +296,38 @@ void draw_main_screen(Program& p) {
     }
     switch (item.kind) {
       case ItemKind::text: draw_text(c, s, item); break;
-      case ItemKind::trip_step: zero_tripped_output(s, p.host); break;
+      case ItemKind::trip_display: break;  // the pass's own step, between the two parts
       case ItemKind::alarm_line: draw_alarm_line(c, s, item); break;
     }
   }
+}
+
+constexpr std::size_t trip_display_index = [] {
+  std::size_t found = std::size(layout);
+  for (std::size_t i = 0; i < std::size(layout); ++i)
+    if (layout[i].kind == ItemKind::trip_display) found = found == std::size(layout) ? i : std::size(layout) + 1;
+  return found;
+}();
+static_assert(trip_display_index < std::size(layout), "the layout has one place for the trip display");
+
+}  // namespace
+
+// Drawn first, so that item 1's colour leaves the pass's colour in force
+// unchanged. The first part ends with the placement of the trip display's
+// item, so the trip display runs with the cursor where the gross output
+// goes.
+void MainScreen::show_before_trip(const PlantState& s) {
+  draw_convergence_note(console_, s);
+  draw_items(console_, s, 0, trip_display_index + 1);
+}
+
+void MainScreen::show_after_trip(const PlantState& s) {
+  draw_items(console_, s, trip_display_index + 1, std::size(layout));
+}
+
+void draw_main_screen(Program& p) {
+  MainScreen screen(p);
+  show_pass(p.plant, p.host, screen);
 }
 
 }  // namespace corvale

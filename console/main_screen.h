@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "console/program.h"
+#include "model/plant_pass.h"
 
 namespace corvale {
 
@@ -22,11 +23,26 @@ inline constexpr std::string_view not_converged_text = "Solution not converged: 
 inline constexpr int not_converged_row = 2;
 inline constexpr int not_converged_col = 21;
 
-// Draws the whole main screen from the plant state. When the backpressure
-// level is 3 (reactor trip) it also sets `gross_mwe` and `heat_rej` to 0,
-// so that the screen shows the unit as tripped. Every cursor placement,
-// colour selection, test, assignment and write is a step beginning with a
-// polling point; a label and its value on the right half are one write.
+// The main screen as what a plant pass shows: before the trip display the
+// convergence note and the items up to the place of the gross output, after
+// it the rest. Every cursor placement, colour selection, test and write is
+// a step beginning with a polling point; a label and its value on the right
+// half are one write. Labels, masks and places of the figures are those of
+// model/figures.h.
+class MainScreen final : public PassDisplay {
+ public:
+  explicit MainScreen(Program& p) : console_(p.console) {}
+  void show_before_trip(const PlantState& s) override;
+  void show_after_trip(const PlantState& s) override;
+
+ private:
+  Console& console_;
+};
+
+// Draws the whole main screen from the plant state as a pass shows it,
+// trip display included: when the backpressure level is 3 (reactor trip)
+// `gross_mwe` and `heat_rej` are set to 0, so that the screen shows the
+// unit as tripped.
 void draw_main_screen(Program& p);
 
 }  // namespace corvale

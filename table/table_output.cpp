@@ -8,35 +8,9 @@
 namespace corvale {
 namespace {
 
-struct FigureColumn {
-  std::string_view csv_name;
-  std::string_view heading;
-  std::string_view mask;  // the main screen's, where it shows the figure
-  float TableRow::*value;
-};
-
-// The main screen's results in its order, then the alarm levels.
-constexpr FigureColumn screen_columns[] = {
-    {"gross_mwe", "Gross MWE", "#####,.##", &TableRow::gross_mwe},
-    {"gross_heat_rate", "Gross HR", "#####,.##", &TableRow::heat_rate},
-    {"steam_flow", "Steam flow", "########,", &TableRow::steam_flow},
-    {"backpressure", "Backpr", "##.##", &TableRow::backpressure},
-    {"cond_dt_f", "Cond dT", "##.##", &TableRow::cond_dt_f},
-    {"cond_out_f", "Temp out", "###.##", &TableRow::cond_out_f},
-    {"ocean_dt_f", "Ocean dT", "###.##", &TableRow::ocean_dt_f},
-    {"discharge_gpm", "Discharge", "#######,", &TableRow::discharge_gpm},
-    {"value_per_day", "Value/day", "$######,", &TableRow::value_per_day},
-    {"gain_loss_per_day", "Gain/loss", "$#######,", &TableRow::gain_loss_per_day},
-    {"bp_alarm", "BP", "#", &TableRow::bp_alarm},
-    {"dt_alarm", "DT", "#", &TableRow::dt_alarm},
-    {"temp_alarm", "TMP", "#", &TableRow::temp_alarm},
-};
-
-// The model's figures that a trip hides on the screen.
-constexpr FigureColumn model_columns[] = {
-    {"model_gross_mwe", "Model MWE", "#####,.##", &TableRow::model_gross_mwe},
-    {"model_heat_rate", "Model HR", "#####,.##", &TableRow::model_heat_rate},
-};
+constexpr std::size_t bp_alarm_figure = result_index("bp_alarm");
+// The baseline is a gross output, printed as the screen prints one.
+constexpr std::string_view baseline_mask = figure_named("gross_mwe").mask;
 
 // Dollars and cents per day per unit of the input; not a screen figure.
 constexpr std::string_view marginal_mask = "########,.##";
@@ -56,9 +30,16 @@ std::string input_mask(const OperatorInput& input, int decimals) {
   return mask + std::string(static_cast<std::size_t>(decimals - shown), '#');
 }
 
-TableColumn figure_column(const FigureColumn& f) {
-  return {TableColumn::Source::result, -1, f.value, std::string(f.csv_name), std::string(f.heading),
+TableColumn figure_column(std::size_t figure) {
+  const Figure& f = result_figures[figure];
+  return {TableColumn::Source::result, -1, figure, std::string(f.name), std::string(f.heading),
           std::string(f.mask), text_width(f.heading, f.mask)};
+}
+
+// The result columns whose figures are, or are not, the model's own.
+void add_figure_columns(TableLayout& layout, bool is_model_value) {
+  for (std::size_t i = 0; i < result_figure_count; ++i)
+    if (result_figures[i].is_model_value == is_model_value) layout.columns.push_back(figure_column(i));
 }
 
 std::optional<float> column_value(const TableColumn& c, const TableRow& row) {
@@ -67,7 +48,7 @@ std::optional<float> column_value(const TableColumn& c, const TableRow& row) {
     case TableColumn::Source::marginal: return row.marginal_per_unit;
     case TableColumn::Source::result:
       if (row.status == PointStatus::unable_to_compute) return std::nullopt;
-      return row.*c.result;
+      return row.figures[c.figure];
   }
   return std::nullopt;
 }
@@ -108,18 +89,18 @@ TableLayout table_layout(const TableRequest& request) {
   for (std::size_t i = 0; i < request.sweeps.size(); ++i) {
     const SweepRange& sweep = request.sweeps[i];
     std::string mask = input_mask(*sweep.input, sweep.decimals_typed);
-    layout.columns.push_back({TableColumn::Source::swept_input, static_cast<int>(i), nullptr,
+    layout.columns.push_back({TableColumn::Source::swept_input, static_cast<int>(i), 0,
                               std::string(sweep.input->name), std::string(sweep.input->name), mask,
                               text_width(sweep.input->name, mask)});
   }
-  for (const FigureColumn& f : screen_columns) layout.columns.push_back(figure_column(f));
+  add_figure_columns(layout, false);
   if (!request.sweeps.empty()) {
     const OperatorInput& inner = *request.sweeps.back().input;
     std::string heading = "$/day per " + std::string(inner.unit);
-    layout.columns.push_back({TableColumn::Source::marginal, -1, nullptr, "marginal_per_" + std::string(inner.name),
+    layout.columns.push_back({TableColumn::Source::marginal, -1, 0, "marginal_per_" + std::string(inner.name),
                               heading, std::string(marginal_mask), text_width(heading, marginal_mask)});
   }
-  for (const FigureColumn& f : model_columns) layout.columns.push_back(figure_column(f));
+  add_figure_columns(layout, true);
   return layout;
 }
 
@@ -129,7 +110,7 @@ std::string table_preamble(const TableRequest& request, const PlantState& start)
   if (request.baseline_inputs.empty()) text += "design inputs";
   for (std::size_t i = 0; i < request.baseline_inputs.size(); ++i)
     text += (i ? ", " : "") + setting_text(*request.baseline_inputs[i].input, request.baseline_inputs[i].value);
-  text += "; gross MWE " + trimmed(format_using("#####,.##", start.baseline_mwe.value()));
+  text += "; gross MWE " + trimmed(format_using(baseline_mask, start.baseline_mwe.value()));
   if (start.bp_alarm == 3) text += " (tripped)";
   text += "\nFixed inputs: ";
   bool is_first = true;
@@ -170,7 +151,7 @@ std::string row_status(const TableRow& row) {
   if (row.status == PointStatus::unable_to_compute) return std::string(unable_to_compute_text);
   std::string status;
   if (row.status == PointStatus::not_converged) status = not_converged_status;
-  if (row.bp_alarm == 3) status += (status.empty() ? "" : "; ") + std::string(tripped_status);
+  if (row.figures[bp_alarm_figure] == 3) status += (status.empty() ? "" : "; ") + std::string(tripped_status);
   return status;
 }
 

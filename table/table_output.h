@@ -7,6 +7,7 @@
 // swept), the model's gross output and heat rate (which differ from the
 // screen's only in a trip, where the screen shows 0), and the row's status.
 //
+// Columns, names, headings and masks are those of model/figures.h.
 // Text: every figure is rendered by format_using with the mask the main
 // screen uses for it, so a row reads exactly as the screen would; an input
 // column uses its screen mask, with more fraction digits when the sweep was
@@ -37,7 +38,7 @@ struct TableColumn {
   enum class Source { swept_input, result, marginal };
   Source source;                // where the column's figure comes from
   int swept_index;              // for swept_input: 0 outer, 1 inner
-  float TableRow::*result;      // for result
+  std::size_t figure;           // for result: its place in result_figures and TableRow::figures
   std::string csv_name;         // CSV header field
   std::string heading;          // text heading
   std::string mask;             // format_using mask of the text form

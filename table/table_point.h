@@ -8,16 +8,18 @@
 // given, the output of a complete pass at those inputs, captured as Alt-1
 // captures it after the screen is drawn (so 0 if that pass trips the
 // reactor). Every point then starts from that state with its own inputs
-// and runs one pass: solve_plant, then evaluate_alarms. A row shows what
-// the main screen would show: in a trip (backpressure level 3) the gross
-// output and heat rate read 0, and the model's figures are kept beside
-// them. Figures are the stored singles.
+// and runs one pass (run_plant_pass), whose display is the row. A row
+// shows what the main screen would show: in a trip (backpressure level 3)
+// the gross output and heat rate read 0, and the model's figures, read
+// before the trip display, are kept beside them. Figures are the stored
+// singles.
 #pragma once
 
 #include <array>
 #include <optional>
 #include <span>
 
+#include "model/figures.h"
 #include "model/plant_host.h"
 #include "model/plant_state.h"
 #include "table/table_request.h"
@@ -42,21 +44,9 @@ enum class PointStatus {
 struct TableRow {
   std::array<float, 2> swept_values{};  // values of the swept inputs, outer first
   PointStatus status = PointStatus::settled;
-  float gross_mwe = 0;          // as the screen shows it (0 in a trip), MW
-  float heat_rate = 0;          // gross heat rate as the screen shows it (0 in a trip), Btu/kWh
-  float steam_flow = 0;         // main steam flow, lbm/hr
-  float backpressure = 0;       // condenser backpressure, in.Hg
-  float cond_dt_f = 0;          // condenser water temperature rise, deg F
-  float cond_out_f = 0;         // condenser outlet water temperature, deg F
-  float ocean_dt_f = 0;         // discharge minus intake temperature, deg F
-  float discharge_gpm = 0;      // flow discharged to the ocean, gpm
-  float value_per_day = 0;      // dollar value of a day's output
-  float gain_loss_per_day = 0;  // dollars per day against the baseline
-  float bp_alarm = 0;           // backpressure level 0 to 3
-  float dt_alarm = 0;           // 1: condenser rise at its permit limit
-  float temp_alarm = 0;         // 1: condenser outlet above its permit limit
-  float model_gross_mwe = 0;    // corrected output of the pass, also in a trip, MW
-  float model_heat_rate = 0;    // gross heat rate of the pass, also in a trip, Btu/kWh
+  // The stored singles of result_figures, in its order: as the screen shows
+  // them (gross output and heat rate 0 in a trip), then the model's own.
+  std::array<float, result_figure_count> figures{};
   std::optional<float> marginal_per_unit;  // gain or loss change, $/day per unit of the inner swept input
 };
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table/operator_inputs.h"
+#include "model/figures.h"
 
 namespace corvale {
 

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/alarms.h"
-#include "model/plant_solution.h"
+#include "model/plant_pass.h"
 #include "table/table_output.h"
 #include "table/table_point.h"
 
@@ -76,12 +75,34 @@ CsvTable run_csv(std::vector<std::string_view> args) {
 // The plant as the simulator holds it after its first pass at design.
 PlantState simulator_after_first_pass() {
   CountingHost host;
+  NoDisplay display;
   PlantState s{};
   reset_design_parameters(s, host);
   load_curve_constants(s, host);
-  solve_plant(s, host);
-  evaluate_alarms(s, host);
+  run_plant_pass(s, host, display);
   return s;
+}
+
+// The plant as a pass's display sees it before the trip display.
+struct BeforeTripDisplay final : PassDisplay {
+  PlantState seen{};
+  void show_before_trip(const PlantState& s) override { seen = s; }
+  void show_after_trip(const PlantState&) override {}
+};
+
+// The simulator's next pass from `s`; the plant as it was before the trip
+// display.
+PlantState next_pass_before_trip(PlantState& s) {
+  CountingHost host;
+  BeforeTripDisplay display;
+  run_plant_pass(s, host, display);
+  return display.seen;
+}
+
+float figure(const TableRow& row, std::string_view name) {
+  for (std::size_t i = 0; i < result_figure_count; ++i)
+    if (result_figures[i].name == name) return row.figures[i];
+  throw std::out_of_range(std::string(name));
 }
 
 TEST(TableRow, DesignPointReadsAsTheSimulatorsDesignScreen) {
@@ -146,18 +167,16 @@ TEST(TableRow, PointEqualsTheSimulatorsNextPassAtTheSameInputs) {
   // the simulator's own sequence of passes rather than with figures.
   PlantState simulator = simulator_after_first_pass();
   simulator.cleanliness = 0.6f;
-  CountingHost host;
-  solve_plant(simulator, host);
-  evaluate_alarms(simulator, host);
+  next_pass_before_trip(simulator);
 
   TableRequest request;
   request.point_inputs.push_back({find_operator_input("cleanliness"), 0.6f});
   TableRow row = solve_point(table_start_state(request), {});
-  EXPECT_EQ(hex(row.gross_mwe), hex(simulator.gross_mwe.value()));
-  EXPECT_EQ(hex(row.gross_mwe), hex(647.25244f));
-  EXPECT_EQ(hex(row.heat_rate), hex(simulator.heat_rej.value()));
-  EXPECT_EQ(hex(row.gain_loss_per_day), hex(simulator.gain_loss_per_day.value()));
-  EXPECT_EQ(hex(row.gain_loss_per_day), hex(-9788.027f));
+  EXPECT_EQ(hex(figure(row, "gross_mwe")), hex(simulator.gross_mwe.value()));
+  EXPECT_EQ(hex(figure(row, "gross_mwe")), hex(647.25244f));
+  EXPECT_EQ(hex(figure(row, "gross_heat_rate")), hex(simulator.heat_rej.value()));
+  EXPECT_EQ(hex(figure(row, "gain_loss_per_day")), hex(simulator.gain_loss_per_day.value()));
+  EXPECT_EQ(hex(figure(row, "gain_loss_per_day")), hex(-9788.027f));
 }
 
 TEST(TableRow, TripShowsTheScreensZerosAndKeepsTheModelsFigures) {
@@ -165,17 +184,16 @@ TEST(TableRow, TripShowsTheScreensZerosAndKeepsTheModelsFigures) {
   // value of 7 in.Hg.
   PlantState simulator = simulator_after_first_pass();
   simulator.vacuum_loss_inhg = 6.0f;
-  CountingHost host;
-  solve_plant(simulator, host);
-  evaluate_alarms(simulator, host);
+  const PlantState model = next_pass_before_trip(simulator);
   ASSERT_EQ(simulator.bp_alarm, Single(3.0f));
+  ASSERT_EQ(simulator.gross_mwe, Single(0.0f));
 
   CsvTable table = run_csv({"vacuum_loss_inhg=6"});
   ASSERT_EQ(table.rows.size(), 1u);
   EXPECT_EQ(table.field(0, "gross_mwe"), "0");
   EXPECT_EQ(table.field(0, "gross_heat_rate"), "0");
-  EXPECT_EQ(hex(table.number(0, "model_gross_mwe")), hex(simulator.gross_mwe.value()));
-  EXPECT_EQ(hex(table.number(0, "model_heat_rate")), hex(simulator.heat_rej.value()));
+  EXPECT_EQ(hex(table.number(0, "model_gross_mwe")), hex(model.gross_mwe.value()));
+  EXPECT_EQ(hex(table.number(0, "model_heat_rate")), hex(model.heat_rej.value()));
   EXPECT_EQ(hex(table.number(0, "value_per_day")), hex(simulator.value_per_day.value()));  // not zeroed
   EXPECT_EQ(table.field(0, "bp_alarm"), "3");
   EXPECT_EQ(table.field(0, "status"), "tripped");

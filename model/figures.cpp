@@ -1,0 +1,53 @@
+// The figure tables' own consistency, checked once at compile time, and the
+// inputs looked up by name.
+#include "model/figures.h"
+
+namespace corvale {
+namespace {
+
+constexpr int screen_rows = 25;
+constexpr int screen_cols = 80;
+
+constexpr bool are_names_unique() {
+  std::string_view names[result_figure_count + std::size(operator_input_table)];
+  std::size_t n = 0;
+  for (const Figure& f : result_figures) names[n++] = f.name;
+  for (const OperatorInput& input : operator_input_table) names[n++] = input.name;
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j)
+      if (names[i] == names[j]) return false;
+  return true;
+}
+static_assert(are_names_unique(), "a name is the one key of a figure on the command line and in CSV");
+
+// A figure on the screen has a label, and its value ends within its row; one
+// off the screen has neither label nor place.
+constexpr bool is_placed_well(const Figure& f) {
+  if (!f.is_on_screen()) return f.label.empty() && f.col == 0;
+  return !f.label.empty() && f.row >= 1 && f.row <= screen_rows && f.col >= 1 &&
+         f.value_col() + static_cast<int>(f.mask.size()) - 1 <= screen_cols;
+}
+static_assert([] {
+  for (const Figure& f : result_figures)
+    if (!is_placed_well(f) || f.heading.empty() || (f.is_model_value && f.is_on_screen())) return false;
+  for (const OperatorInput& input : operator_input_table)
+    if (!is_placed_well(input) || !input.heading.empty() || input.is_model_value) return false;
+  return true;
+}());
+
+}  // namespace
+
+std::span<const OperatorInput> operator_inputs() { return operator_input_table; }
+
+const OperatorInput* find_operator_input(std::string_view name) {
+  for (const OperatorInput& input : operator_input_table)
+    if (input.name == name) return &input;
+  return nullptr;
+}
+
+bool is_within_limits(const OperatorInput& input, float value) {
+  bool is_above_lowest = input.is_lowest_excluded ? value > input.lowest : value >= input.lowest;
+  return is_above_lowest && value <= input.highest;
+}
+
+}  // namespace corvale

@@ -1,0 +1,117 @@
+// The figures of the plant: every value the main screen and the what-if
+// table print, with what both need to print it, held once.
+//
+// A figure is a PlantState field with its names, the format mask it is
+// printed with (a services/field_format mask, here plain text), its unit and
+// its place on the main screen. Places are 1-based rows 1 to 25 and columns
+// 1 to 80; the label stands at the place and the value directly behind it,
+// at column col + label.size(). A figure at row 0 is not on the main screen.
+// The model computes with none of this: the tables are for the programs
+// that print the plant, and they are constexpr so that the main screen's
+// layout is built from them at compile time.
+#pragma once
+
+#include <cfloat>
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "model/plant_state.h"
+
+namespace corvale {
+
+struct Figure {
+  Single PlantState::*field;  // the value
+  std::string_view name;      // CSV header and command-line name
+  std::string_view heading;   // what-if table column heading; a swept input is headed by its name
+  std::string_view label;     // main screen label with its blanks up to the value; empty off the screen
+  std::string_view mask;      // format of the value, on the screen and in the table's text
+  std::string_view unit;      // unit of the value
+  int row;                    // main screen row of the label; 0: not on the main screen
+  int col;                    // main screen column of the label
+  bool is_model_value;        // read before the trip display, so a trip does not hide it
+
+  constexpr bool is_on_screen() const { return row != 0; }
+  constexpr int value_col() const { return col + static_cast<int>(label.size()); }
+};
+
+// An operator input: its figure and the limits its keys hold it within (a
+// value outside them cannot be reached from the console). Circulating flow
+// has no key limit, only that a flow of zero or below describes no
+// condenser; hotwell deviation and vacuum loss have no upper limit.
+struct OperatorInput : Figure {
+  float lowest;                  // smallest value allowed, the input's unit
+  bool is_lowest_excluded;       // true: the value must be above `lowest`
+  float highest;                 // largest value allowed (FLT_MAX: no limit)
+  std::string_view limits_text;  // the limits in words, for messages
+};
+
+// The results, in the order of the what-if table's columns: the main
+// screen's right half as it shows it (gross output and heat rate 0 in a
+// trip), the three alarm levels (lines of text on the screen, numbers in
+// the table), then the model's own gross output and heat rate, which a trip
+// hides on the screen. heat_rej holds the gross heat rate once a pass ends.
+inline constexpr Figure result_figures[] = {
+    // field                         name                 heading       label                          mask         unit      row col
+    {&PlantState::gross_mwe,         "gross_mwe",         "Gross MWE",  "Gross MWE            ",       "#####,.##", "MW",      6, 45, false},
+    {&PlantState::heat_rej,          "gross_heat_rate",   "Gross HR",   "Gross HR (btu/kwhr)  ",       "#####,.##", "Btu/kWh", 7, 45, false},
+    {&PlantState::steam_flow,        "steam_flow",        "Steam flow", "Steam flow (lbm/hr)  ",       "########,", "lbm/hr",  8, 45, false},
+    {&PlantState::backpressure,      "backpressure",      "Backpr",     "Backpressure (in.Hg)     ",   "##.##",     "in.Hg",  11, 45, false},
+    {&PlantState::cond_dt_f,         "cond_dt_f",         "Cond dT",    "Delta temp F             ",   "##.##",     "F",      12, 45, false},
+    {&PlantState::cond_out_f,        "cond_out_f",        "Temp out",   "Temp out F              ",    "###.##",    "F",      13, 45, false},
+    {&PlantState::ocean_dt_f,        "ocean_dt_f",        "Ocean dT",   "Delta temp F            ",    "###.##",    "F",      17, 45, false},
+    {&PlantState::discharge_gpm,     "discharge_gpm",     "Discharge",  "Discharge (gpm)       ",      "#######,",  "gpm",    18, 45, false},
+    {&PlantState::value_per_day,     "value_per_day",     "Value/day",  "Value of power per day     ", "$######,",  "$/day",  20, 40, false},
+    {&PlantState::gain_loss_per_day, "gain_loss_per_day", "Gain/loss",  "Gain or loss per day      ",  "$#######,", "$/day",  21, 40, false},
+    {&PlantState::bp_alarm,          "bp_alarm",          "BP",         {},                            "#",         "level",   0,  0, false},
+    {&PlantState::dt_alarm,          "dt_alarm",          "DT",         {},                            "#",         "flag",    0,  0, false},
+    {&PlantState::temp_alarm,        "temp_alarm",        "TMP",        {},                            "#",         "flag",    0,  0, false},
+    {&PlantState::gross_mwe,         "model_gross_mwe",   "Model MWE",  {},                            "#####,.##", "MW",      0,  0, true},
+    {&PlantState::heat_rej,          "model_heat_rate",   "Model HR",   {},                            "#####,.##", "Btu/kWh", 0,  0, true},
+};
+inline constexpr std::size_t result_figure_count = std::size(result_figures);
+
+// The seven inputs in the order of the screen: power, flow, intake,
+// cleanliness, recirculation, hotwell deviation (on the right half, among
+// the condenser's results), vacuum loss (not on the screen; printed like
+// the backpressure it adds to). A fraction's unit is "unit". Limits are the
+// singles the keys compare with: 0.25, 1.05, 0.4 and 0.00001 as
+// single-precision constants; 29, 100, 1 and 0 exact.
+inline constexpr OperatorInput operator_input_table[] = {
+    // field                         name                    label                         mask       unit    row col          lowest    excl.  highest  limits
+    {{&PlantState::power_level,      "power_level",      {}, "Reactor power level (.%) ",  "#.###",   "unit",   5,  5, false}, 0.25f,    false, 1.05f,   "from 0.25 to 1.05"},
+    {{&PlantState::circ_gpm,         "circ_gpm",         {}, "Circ Pumps flow (gpm)  ",    "###,###", "gpm",    8,  5, false}, 0.0f,     true,  FLT_MAX, "above 0"},
+    {{&PlantState::intake_temp_f,    "intake_temp_f",    {}, "Ocean intake water (F)   ",  "###.#",   "F",     11,  5, false}, 29.0f,    false, 100.0f,  "from 29 to 100"},
+    {{&PlantState::cleanliness,      "cleanliness",      {}, "Cond. cleanliness (.%)    ", "#.##",    "unit",  14,  5, false}, 0.4f,     false, 1.0f,    "from 0.4 to 1"},
+    {{&PlantState::recirc_frac,      "recirc_frac",      {}, "Pump recirculation (.%)   ", "#.##",    "unit",  17,  5, false}, 0.00001f, false, 1.0f,    "from 0.00001 to 1"},
+    {{&PlantState::hotwell_dev_f,    "hotwell_dev_f",    {}, "Hotwell dev F           ",   "##.#",    "F",     14, 45, false}, 0.0f,     false, FLT_MAX, "0 or above"},
+    {{&PlantState::vacuum_loss_inhg, "vacuum_loss_inhg", {}, {},                           "##.##",   "in.Hg",  0,  0, false}, 0.0f,     false, FLT_MAX, "0 or above"},
+};
+
+// The figure named `name`, among the results and then the inputs; a name
+// that is neither stops the build.
+consteval const Figure& figure_named(std::string_view name) {
+  for (const Figure& f : result_figures)
+    if (f.name == name) return f;
+  for (const OperatorInput& input : operator_input_table)
+    if (input.name == name) return input;
+  throw "no figure of that name";
+}
+
+// The position of the result named `name` in result_figures.
+consteval std::size_t result_index(std::string_view name) {
+  for (std::size_t i = 0; i < result_figure_count; ++i)
+    if (result_figures[i].name == name) return i;
+  throw "no result of that name";
+}
+
+// The seven inputs in the order of the screen.
+std::span<const OperatorInput> operator_inputs();
+
+// The input named `name`, or nullptr.
+const OperatorInput* find_operator_input(std::string_view name);
+
+// Whether a stored value lies within the input's limits.
+bool is_within_limits(const OperatorInput& input, float value);
+
+}  // namespace corvale
