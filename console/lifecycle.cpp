@@ -30,10 +30,8 @@ namespace {
   if (!c.error_target() || c.is_handling_failure()) end_with_uncaught_failure(c, code, where);
   try {
     c.error_target()();
-  } catch (const ComputeFailure& f) {
+  } catch (const Failure& f) {
     end_with_uncaught_failure(c, f.code, f.where);
-  } catch (const IllegalFunctionCall& f) {
-    end_with_uncaught_failure(c, failure_illegal_function_call, f.where);
   }
   end_with_uncaught_failure(c, failure_illegal_function_call, "error path");  // the target returned
 }
@@ -67,10 +65,8 @@ int run_guarded(Program& p, const std::function<void()>& body) {
   try {
     try {
       body();
-    } catch (const ComputeFailure& f) {
+    } catch (const Failure& f) {
       handle_failure(p, f.code, f.where);
-    } catch (const IllegalFunctionCall& f) {
-      handle_failure(p, failure_illegal_function_call, f.where);
     }
   } catch (const RunEnd& end) {
     return end.status;

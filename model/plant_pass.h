@@ -5,7 +5,7 @@
 // the trip display, the what-if table reads its row around it. The part
 // shown before the trip display sees the model's own gross output and heat
 // rate; the part after sees them as the unit shows them, 0 at backpressure
-// level 3. A failing step throws ComputeFailure, and nothing after it runs.
+// level 3. A failing step throws Failure, and nothing after it runs.
 #pragma once
 
 #include "model/plant_host.h"

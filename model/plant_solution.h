@@ -41,7 +41,7 @@ struct SolveTrace {
 // One complete pass: curves, both iterations, discharge, economics, the
 // baseline capture while baseline_set is 0, the gross heat rate (replacing
 // heat_rej) and the steam flow. Sets not_converged to 1 when an iteration
-// ended at its bound, else 0. A failing step throws ComputeFailure.
+// ended at its bound, else 0. A failing step throws Failure.
 void solve_plant(PlantState& s, PlantHost& host, SolveTrace* trace = nullptr);
 
 // Makes the current gross_mwe the zero point of gain_loss_per_day and clears

@@ -12,7 +12,7 @@
 // precision; assigning an `Extended` rounds it and is the one place where an
 // arithmetic failure is detected: a NaN (invalid operation, 0/0), an
 // infinity (division by zero) or a value beyond the single range (overflow)
-// raises `ComputeFailure` before anything is stored. Underflow to a
+// raises a `Failure` before anything is stored. Underflow to a
 // subnormal or to zero is no failure.
 #pragma once
 
@@ -21,22 +21,11 @@
 #include <cstring>
 #include <ostream>
 
+#include "model/failure.h"
+
 namespace corvale {
 
 using Extended = long double;
-
-// Failure numbers as the run time of the original PC program numbered them.
-enum FailureCode : int {
-  failure_illegal_function_call = 5,
-  failure_overflow = 6,
-  failure_division_by_zero = 11,
-};
-
-// Raised by a failing step; carried to the program's one error path.
-struct ComputeFailure {
-  int code;           // FailureCode
-  const char* where;  // the operation that failed
-};
 
 class Single {
  public:
@@ -53,11 +42,11 @@ class Single {
 
   // Rounds a formula's value to the nearest single, or fails.
   static float round_to_single(Extended x) {
-    if (std::isnan(x)) throw ComputeFailure{failure_division_by_zero, "invalid operation"};
+    if (std::isnan(x)) throw Failure{failure_invalid_operation, failure_reason(failure_invalid_operation)};
     // Magnitudes from FLT_MAX + half an ulp upward round to infinity.
     constexpr Extended overflow_from = 0x1.ffffffp127L;
-    if (std::isinf(x)) throw ComputeFailure{failure_division_by_zero, "division by zero"};
-    if (x >= overflow_from || x <= -overflow_from) throw ComputeFailure{failure_overflow, "overflow"};
+    if (std::isinf(x)) throw Failure{failure_division_by_zero, failure_reason(failure_division_by_zero)};
+    if (x >= overflow_from || x <= -overflow_from) throw Failure{failure_overflow, failure_reason(failure_overflow)};
     return static_cast<float>(x);
   }
 
@@ -90,14 +79,14 @@ inline std::ostream& operator<<(std::ostream& os, Single s) {
 
 // Square root that fails on a negative argument, at once.
 inline Extended checked_sqrt(Extended x) {
-  if (x < 0) throw ComputeFailure{failure_illegal_function_call, "square root of a negative number"};
+  if (x < 0) throw Failure{failure_illegal_function_call, "square root of a negative number"};
   return std::sqrt(x);
 }
 
 // Exponential that fails when its value is beyond the single range.
 inline Extended checked_exp(Extended x) {
   Extended e = std::exp(x);
-  if (e >= 0x1.ffffffp127L) throw ComputeFailure{failure_overflow, "exponential overflow"};
+  if (e >= 0x1.ffffffp127L) throw Failure{failure_overflow, "exponential overflow"};
   return e;
 }
 

@@ -7,9 +7,9 @@
 // step. `poll_traps` serves at most one due trap, the lowest numbered; its
 // action runs to its end, nested polling points included.
 //
-// Failures travel as exceptions: an invalid argument raises
-// `IllegalFunctionCall`, the plant model raises `ComputeFailure`, and the
-// program's lifecycle routes either to the error target. `end_run` throws
+// Failures travel as exceptions: an invalid argument and a failing step of
+// the plant model raise a `Failure` (model/failure.h), and the program's
+// lifecycle routes it to the error target. `end_run` throws
 // `RunEnd`, which carries the exit status out of everything that runs: 0,
 // or 1 once a failure has been met, for a run that could not compute the
 // plant is no success. After a failure the last screen stays as it is, even

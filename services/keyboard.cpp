@@ -40,7 +40,7 @@ std::uint8_t widen_shift(std::uint8_t flags) {
 }
 
 void check_trap(int trap, int low, int high, const char* where) {
-  if (trap < low || trap > high) throw IllegalFunctionCall{where};
+  if (trap < low || trap > high) throw Failure{failure_illegal_function_call, where};
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ int Keyboard::match_defined(std::uint8_t scan_code, std::uint8_t flags) const {
 
 void Keyboard::define_key(int trap, std::string_view key_spec) {
   check_trap(trap, 15, 29, "define_key");
-  if (key_spec.size() != 2 && key_spec.size() != 3) throw IllegalFunctionCall{"define_key"};
+  if (key_spec.size() != 2 && key_spec.size() != 3) throw Failure{failure_illegal_function_call, "define_key"};
   std::uint8_t required = widen_shift(static_cast<std::uint8_t>(key_spec[0]));
   std::uint8_t ignored = key_spec.size() == 3 ? static_cast<std::uint8_t>(key_spec[2]) & 0x7F : key_flag::scroll_lock;
   ignored = widen_shift(ignored);

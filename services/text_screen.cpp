@@ -13,7 +13,7 @@ bool TextScreen::operator==(const TextScreen& other) const {
 
 void TextScreen::select_screen(int mode, int color_switch, int active, int visible) {
   if (mode != 0 || active < 0 || active >= page_count || visible < 0 || visible >= page_count)
-    throw IllegalFunctionCall{"select_screen"};
+    throw Failure{failure_illegal_function_call, "select_screen"};
   bool variant = color_switch != 0;
   if (variant != color_variant) {
     // A change of the text-mode variant is a mode change: every page blanks.
@@ -37,14 +37,14 @@ void TextScreen::clear_screen() {
 }
 
 void TextScreen::locate(int r, int c) {
-  if (r < 1 || r > screen_rows || c < 1 || c > screen_cols) throw IllegalFunctionCall{"locate"};
+  if (r < 1 || r > screen_rows || c < 1 || c > screen_cols) throw Failure{failure_illegal_function_call, "locate"};
   row = r;
   col = c;
   wrap_pending = false;
 }
 
 void TextScreen::set_color(int foreground) {
-  if (foreground < 0 || foreground > 31) throw IllegalFunctionCall{"set_color"};
+  if (foreground < 0 || foreground > 31) throw Failure{failure_illegal_function_call, "set_color"};
   std::uint8_t blink = foreground >= 16 ? 0x80 : 0x00;
   color = static_cast<std::uint8_t>((color & 0x70) | blink | (foreground & 0x0F));
 }

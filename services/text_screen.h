@@ -12,13 +12,15 @@
 // character or line end. The text window is always the whole screen.
 //
 // This is plain data with its rules; it draws nothing. Invalid arguments
-// raise `IllegalFunctionCall`.
+// raise an illegal-function-call `Failure`.
 #pragma once
 
 #include <array>
 #include <cstring>
 #include <cstdint>
 #include <string_view>
+
+#include "model/failure.h"
 
 namespace corvale {
 
@@ -36,11 +38,6 @@ static_assert(sizeof(Cell) == 2, "pages are compared as plain bytes");
 using Page = std::array<Cell, screen_rows * screen_cols>;
 
 inline constexpr int cell_index(int row, int col) { return (row - 1) * screen_cols + (col - 1); }
-
-// An invalid argument given to a console operation.
-struct IllegalFunctionCall {
-  const char* where;  // the operation
-};
 
 struct TextScreen {
   std::array<Page, page_count> pages{};

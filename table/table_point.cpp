@@ -32,7 +32,7 @@ bool run_pass(PlantState& s, PlantHost& host, PassDisplay& display) {
   try {
     run_plant_pass(s, host, display);
     return true;
-  } catch (const ComputeFailure&) {
+  } catch (const Failure&) {
     return false;
   }
 }

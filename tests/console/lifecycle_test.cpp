@@ -77,7 +77,7 @@ TEST_F(Headless, FailureInsideTheErrorPathIsNotRoutedAgain) {
   });
   run([&] { console.locate(0, 0); });
   EXPECT_EQ(reports, 1);
-  EXPECT_EQ(text_at(console, 2, 1, 12), "Failure 11 i");
+  EXPECT_EQ(text_at(console, 2, 1, 31), "Failure 12 in invalid operation") << "0 / 0 is an invalid operation";
 }
 
 TEST_F(Headless, FailureAbandonsNestedActionsAndLeavesThemRunning) {

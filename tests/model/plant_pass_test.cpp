@@ -84,7 +84,7 @@ TEST(PlantPass, FailingSolutionShowsNothing) {
   s.circ_gpm = 50000;  // too little flow: the solution fails
   CountingHost host;
   RecordingDisplay display(host);
-  EXPECT_THROW(run_plant_pass(s, host, display), ComputeFailure);
+  EXPECT_THROW(run_plant_pass(s, host, display), Failure);
   EXPECT_EQ(display.steps_before, -1);
   EXPECT_EQ(display.steps_after, -1);
 }

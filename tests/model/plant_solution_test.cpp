@@ -152,7 +152,7 @@ TEST(PlantSolution, HeatRejectionFallingToZeroFailsAndStopsThePass) {
   bool failed = false;
   try {
     solve_plant(s, host);
-  } catch (const ComputeFailure& f) {
+  } catch (const Failure& f) {
     failed = true;
     EXPECT_EQ(f.code, failure_division_by_zero);
   }

@@ -49,8 +49,8 @@ TEST(SingleStore, RangeEdgesStoreExactlyOrFailWithTheirCode) {
       {"twice FLT_MAX", 2 * Extended{FLT_MAX}, std::nullopt, failure_overflow},
       {"+inf", inf, std::nullopt, failure_division_by_zero},
       {"-inf", -inf, std::nullopt, failure_division_by_zero},
-      {"NaN", std::numeric_limits<Extended>::quiet_NaN(), std::nullopt, failure_division_by_zero},
-      {"negative NaN", -std::numeric_limits<Extended>::quiet_NaN(), std::nullopt, failure_division_by_zero},
+      {"NaN", std::numeric_limits<Extended>::quiet_NaN(), std::nullopt, failure_invalid_operation},
+      {"negative NaN", -std::numeric_limits<Extended>::quiet_NaN(), std::nullopt, failure_invalid_operation},
       {"smallest subnormal", 0x1p-149L, 0x00000001u, 0},
       {"negative smallest subnormal", -0x1p-149L, 0x80000001u, 0},
       {"largest subnormal", 0x1.fffffcp-127L, 0x007fffffu, 0},
@@ -72,7 +72,7 @@ TEST(SingleStore, RangeEdgesStoreExactlyOrFailWithTheirCode) {
       } else {
         ADD_FAILURE() << "stored " << hex_bits(single_bits(s)) << ", expected failure " << c.code;
       }
-    } catch (const ComputeFailure& f) {
+    } catch (const Failure& f) {
       EXPECT_FALSE(c.stored_bits) << "failed with " << f.code << " (" << f.where << ")";
       EXPECT_EQ(f.code, c.code) << f.where;
       EXPECT_EQ(single_bits(s), single_bits(1.0f)) << "a failing store leaves the old value";

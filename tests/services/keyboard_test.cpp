@@ -137,14 +137,14 @@ TEST(Keyboard, DefineKeyStoresShiftAsBothShiftsAndDefaultsToIgnoringScrollLock) 
   EXPECT_TRUE(kb.has_keystroke());
 }
 
-TEST(Keyboard, InvalidArgumentsAreIllegalFunctionCalls) {
+TEST(Keyboard, InvalidArgumentsAreIllegalFunctionCallFailures) {
   Keyboard kb;
-  EXPECT_THROW(kb.set_key_handler(0, nullptr), IllegalFunctionCall);
-  EXPECT_THROW(kb.set_key_handler(32, nullptr), IllegalFunctionCall);
-  EXPECT_THROW(kb.enable_key(32), IllegalFunctionCall);
-  EXPECT_THROW(kb.define_key(15, "\x08"), IllegalFunctionCall);
-  EXPECT_THROW(kb.define_key(15, std::string("\x08\x02\x70\x00", 4)), IllegalFunctionCall);
-  EXPECT_THROW(kb.define_key(14, "\x08\x02\x70"), IllegalFunctionCall);
+  EXPECT_THROW(kb.set_key_handler(0, nullptr), Failure);
+  EXPECT_THROW(kb.set_key_handler(32, nullptr), Failure);
+  EXPECT_THROW(kb.enable_key(32), Failure);
+  EXPECT_THROW(kb.define_key(15, "\x08"), Failure);
+  EXPECT_THROW(kb.define_key(15, std::string("\x08\x02\x70\x00", 4)), Failure);
+  EXPECT_THROW(kb.define_key(14, "\x08\x02\x70"), Failure);
 }
 
 // A trap being served stays watched throughout, so presses made meanwhile

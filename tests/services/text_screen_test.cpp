@@ -148,15 +148,15 @@ TEST(TextScreen, FirstSelectScreenIsAModeChangeThatBlanksEveryPage) {
   EXPECT_EQ(t.active_page, 0);
 }
 
-TEST(TextScreen, InvalidArgumentsAreIllegalFunctionCalls) {
+TEST(TextScreen, InvalidArgumentsAreIllegalFunctionCallFailures) {
   TextScreen t;
-  EXPECT_THROW(t.locate(0, 1), IllegalFunctionCall);
-  EXPECT_THROW(t.locate(26, 1), IllegalFunctionCall);
-  EXPECT_THROW(t.locate(1, 81), IllegalFunctionCall);
-  EXPECT_THROW(t.set_color(32), IllegalFunctionCall);
-  EXPECT_THROW(t.select_screen(1, 0, 0, 0), IllegalFunctionCall);
-  EXPECT_THROW(t.select_screen(0, 0, 8, 0), IllegalFunctionCall);
-  EXPECT_THROW(t.select_screen(0, 0, 0, 8), IllegalFunctionCall);
+  EXPECT_THROW(t.locate(0, 1), Failure);
+  EXPECT_THROW(t.locate(26, 1), Failure);
+  EXPECT_THROW(t.locate(1, 81), Failure);
+  EXPECT_THROW(t.set_color(32), Failure);
+  EXPECT_THROW(t.select_screen(1, 0, 0, 0), Failure);
+  EXPECT_THROW(t.select_screen(0, 0, 8, 0), Failure);
+  EXPECT_THROW(t.select_screen(0, 0, 0, 8), Failure);
   t.locate(25, 80);  // the last cell is a valid place
 }
 
