@@ -23,7 +23,7 @@
 namespace corvale {
 namespace {
 
-constexpr KeyPress f6_key{static_cast<std::uint8_t>(scan::f1 + 5), 0, 0};
+constexpr KeyPress f6_key{scan::function_key(6), 0, 0};
 
 struct HeadlessProgram {
   Console console;

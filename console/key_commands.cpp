@@ -84,34 +84,32 @@ void show_additional_page(Program& p) { show_help_page(p, 3); }
 void end_program(Program& p) { exit_program(p); }
 void reset_design(Program& p) { reset_design_parameters(p.plant, p.host); }
 
-// Scan codes of the standard PC keyboard: 2 to 6 the top-row digits 1 to 5,
-// 19 R, 35 H, 36 J, 45 X, 46 C.
 constexpr std::array<KeyCommand, 20> commands = {{
-    {1, 0, step_input<power_down>},         // F1
-    {2, 0, step_input<power_up>},           // F2
-    {3, 0, step_input<circ_down>},          // F3
-    {4, 0, step_input<circ_up>},            // F4
-    {5, 0, step_input<intake_down>},        // F5
-    {6, 0, step_input<intake_up>},          // F6
-    {7, 0, step_input<cleanliness_down>},   // F7
-    {8, 0, step_input<cleanliness_up>},     // F8
-    {9, 0, step_input<recirc_down>},        // F9
-    {10, 0, step_input<recirc_up>},         // F10
-    {15, 2, zero_gain_loss},                // Alt-1
-    {16, 35, show_brief_page},              // Alt-H
-    {17, 45, end_program},                  // Alt-X
-    {18, 46, reset_design},                 // Alt-C
-    {19, 3, step_input<hotwell_down>},      // Alt-2
-    {20, 4, step_input<hotwell_up>},        // Alt-3
-    {21, 36, show_additional_page},         // Alt-J
-    {22, 19, refresh_screen},               // Alt-R
-    {23, 5, step_input<air_leak_up>},       // Alt-4
-    {24, 6, step_input<air_leak_down>},     // Alt-5
+    {1, 0, "F1", step_input<power_down>},
+    {2, 0, "F2", step_input<power_up>},
+    {3, 0, "F3", step_input<circ_down>},
+    {4, 0, "F4", step_input<circ_up>},
+    {5, 0, "F5", step_input<intake_down>},
+    {6, 0, "F6", step_input<intake_up>},
+    {7, 0, "F7", step_input<cleanliness_down>},
+    {8, 0, "F8", step_input<cleanliness_up>},
+    {9, 0, "F9", step_input<recirc_down>},
+    {10, 0, "F10", step_input<recirc_up>},
+    {15, scan::digit_1, "Alt-1", zero_gain_loss},
+    {16, scan::key_h, "Alt-H", show_brief_page},
+    {17, scan::key_x, "Alt-X", end_program},
+    {18, scan::key_c, "Alt-C", reset_design},
+    {19, scan::digit_2, "Alt-2", step_input<hotwell_down>},
+    {20, scan::digit_3, "Alt-3", step_input<hotwell_up>},
+    {21, scan::key_j, "Alt-J", show_additional_page},
+    {22, scan::key_r, "Alt-R", refresh_screen},
+    {23, scan::digit_4, "Alt-4", step_input<air_leak_up>},
+    {24, scan::digit_5, "Alt-5", step_input<air_leak_down>},
 }};
 
 // Shift state Alt; Scroll Lock, Num Lock and Caps Lock ignored.
-constexpr char defined_shift_flags = 8;
-constexpr char defined_ignore_flags = 112;
+constexpr char defined_shift_flags = key_flag::alt;
+constexpr char defined_ignore_flags = key_flag::locks;
 
 }  // namespace
 

@@ -6,8 +6,6 @@ namespace corvale {
 
 namespace {
 
-constexpr std::uint8_t both_shifts = key_flag::left_shift | key_flag::right_shift;
-constexpr std::uint8_t shift_ctrl_alt = both_shifts | key_flag::ctrl | key_flag::alt;
 constexpr std::uint32_t defined_bit = 1u << 24;
 
 // Scan codes trapped on the code alone, with their trap numbers.
@@ -36,7 +34,7 @@ bool is_modifier_or_lock(std::uint8_t scan_code) {
 
 // Either Shift bit counts as both.
 std::uint8_t widen_shift(std::uint8_t flags) {
-  return (flags & both_shifts) ? flags | both_shifts : flags;
+  return (flags & key_flag::both_shifts) ? flags | key_flag::both_shifts : flags;
 }
 
 void check_trap(int trap, int low, int high, const char* where) {
@@ -47,7 +45,7 @@ void check_trap(int trap, int low, int high, const char* where) {
 
 bool Keyboard::is_ctrl_break(KeyPress key) {
   std::uint8_t flags = widen_shift(key.flags & ~key_flag::insert);
-  return key.scan_code == scan::scroll_lock && (flags & shift_ctrl_alt) == key_flag::ctrl;
+  return key.scan_code == scan::scroll_lock && (flags & key_flag::shift_ctrl_alt) == key_flag::ctrl;
 }
 
 void Keyboard::press(KeyPress key) {

@@ -11,7 +11,6 @@ namespace {
 constexpr char esc = '\x1b';
 constexpr std::size_t longest_sequence = 64;  // bytes; a sequence not ended by then is overlong
 constexpr std::uint8_t shift_flag = key_flag::left_shift;
-constexpr std::uint8_t both_shifts = key_flag::left_shift | key_flag::right_shift;
 
 enum class Status { complete, partial, not_mine };
 using OverlongPart = InputDecoder::OverlongPart;
@@ -101,10 +100,10 @@ struct LetterKey {
 };
 
 constexpr LetterKey letter_keys[] = {
-    {'A', scan::up, 0},        {'B', scan::down, 0},     {'C', scan::right, 0},
-    {'D', scan::left, 0},      {'E', scan::keypad_5, 0}, {'F', scan::end, 0},
-    {'H', scan::home, 0},      {'P', scan::f1, 0},       {'Q', scan::f1 + 1, 0},
-    {'R', scan::f1 + 2, 0},    {'S', scan::f1 + 3, 0},
+    {'A', scan::up, 0},               {'B', scan::down, 0},             {'C', scan::right, 0},
+    {'D', scan::left, 0},             {'E', scan::keypad_5, 0},         {'F', scan::end, 0},
+    {'H', scan::home, 0},             {'P', scan::f1, 0},               {'Q', scan::function_key(2), 0},
+    {'R', scan::function_key(3), 0},  {'S', scan::function_key(4), 0},
 };
 // rxvt: CSI a-d are the cursor keys with Shift, SS3 a-d with Ctrl.
 constexpr LetterKey rxvt_shifted_cursor_keys[] = {{'a', scan::up, shift_flag},
@@ -124,23 +123,27 @@ struct NumberedKey {
 };
 
 constexpr NumberedKey numbered_keys[] = {
-    {1, scan::home, 0},    {2, scan::insert, 0},      {3, scan::del, 0},         {4, scan::end, 0},
-    {5, scan::page_up, 0}, {6, scan::page_down, 0},   {7, scan::home, 0},        {8, scan::end, 0},
-    {11, scan::f1, 0},     {12, scan::f1 + 1, 0},     {13, scan::f1 + 2, 0},     {14, scan::f1 + 3, 0},
-    {15, scan::f1 + 4, 0}, {17, scan::f1 + 5, 0},     {18, scan::f1 + 6, 0},     {19, scan::f1 + 7, 0},
-    {20, scan::f1 + 8, 0}, {21, scan::f10, 0},        {23, scan::f11, 0},        {24, scan::f12, 0},
+    {1, scan::home, 0},              {2, scan::insert, 0},            {3, scan::del, 0},
+    {4, scan::end, 0},               {5, scan::page_up, 0},           {6, scan::page_down, 0},
+    {7, scan::home, 0},              {8, scan::end, 0},               {11, scan::f1, 0},
+    {12, scan::function_key(2), 0},  {13, scan::function_key(3), 0},  {14, scan::function_key(4), 0},
+    {15, scan::function_key(5), 0},  {17, scan::function_key(6), 0},  {18, scan::function_key(7), 0},
+    {19, scan::function_key(8), 0},  {20, scan::function_key(9), 0},  {21, scan::f10, 0},
+    {23, scan::f11, 0},              {24, scan::f12, 0},
 };
 // rxvt sends Shift-F3 to Shift-F10 as the codes of F13 to F20.
 constexpr NumberedKey rxvt_shifted_keys[] = {
-    {25, scan::f1 + 2, shift_flag}, {26, scan::f1 + 3, shift_flag}, {28, scan::f1 + 4, shift_flag},
-    {29, scan::f1 + 5, shift_flag}, {31, scan::f1 + 6, shift_flag}, {32, scan::f1 + 7, shift_flag},
-    {33, scan::f1 + 8, shift_flag}, {34, scan::f10, shift_flag},
+    {25, scan::function_key(3), shift_flag},  {26, scan::function_key(4), shift_flag},
+    {28, scan::function_key(5), shift_flag},  {29, scan::function_key(6), shift_flag},
+    {31, scan::function_key(7), shift_flag},  {32, scan::function_key(8), shift_flag},
+    {33, scan::function_key(9), shift_flag},  {34, scan::f10, shift_flag},
 };
 // The Linux console sends Shift-F1 to Shift-F8 with the same codes.
 constexpr NumberedKey linux_shifted_keys[] = {
-    {25, scan::f1, shift_flag},     {26, scan::f1 + 1, shift_flag}, {28, scan::f1 + 2, shift_flag},
-    {29, scan::f1 + 3, shift_flag}, {31, scan::f1 + 4, shift_flag}, {32, scan::f1 + 5, shift_flag},
-    {33, scan::f1 + 6, shift_flag}, {34, scan::f1 + 7, shift_flag},
+    {25, scan::f1, shift_flag},               {26, scan::function_key(2), shift_flag},
+    {28, scan::function_key(3), shift_flag},  {29, scan::function_key(4), shift_flag},
+    {31, scan::function_key(5), shift_flag},  {32, scan::function_key(6), shift_flag},
+    {33, scan::function_key(7), shift_flag},  {34, scan::function_key(8), shift_flag},
 };
 
 template <typename Table>
@@ -165,16 +168,16 @@ struct CodedKey {
 };
 
 constexpr CodedKey coded_keys[] = {
-    {57358, scan::caps_lock, 0, false},  {57359, scan::scroll_lock, 0, false}, {57360, scan::num_lock, 0, false},
-    {57362, scan::scroll_lock, 0, true}, {57399, scan::insert, '0', false},    {57400, scan::end, '1', false},
-    {57401, scan::down, '2', false},     {57402, scan::page_down, '3', false}, {57403, scan::left, '4', false},
-    {57404, scan::keypad_5, '5', false}, {57405, scan::right, '6', false},     {57406, scan::home, '7', false},
-    {57407, scan::up, '8', false},       {57408, scan::page_up, '9', false},   {57409, scan::del, '.', false},
-    {57410, 0x35, '/', false},           {57411, 0x37, '*', false},            {57412, 0x4A, '-', false},
-    {57413, 0x4E, '+', false},           {57414, scan::enter, 13, false},      {57417, scan::left, 0, false},
-    {57418, scan::right, 0, false},      {57419, scan::up, 0, false},          {57420, scan::down, 0, false},
-    {57421, scan::page_up, 0, false},    {57422, scan::page_down, 0, false},   {57423, scan::home, 0, false},
-    {57424, scan::end, 0, false},        {57425, scan::insert, 0, false},      {57426, scan::del, 0, false},
+    {57358, scan::caps_lock, 0, false},          {57359, scan::scroll_lock, 0, false},        {57360, scan::num_lock, 0, false},
+    {57362, scan::scroll_lock, 0, true},         {57399, scan::insert, '0', false},           {57400, scan::end, '1', false},
+    {57401, scan::down, '2', false},             {57402, scan::page_down, '3', false},        {57403, scan::left, '4', false},
+    {57404, scan::keypad_5, '5', false},         {57405, scan::right, '6', false},            {57406, scan::home, '7', false},
+    {57407, scan::up, '8', false},               {57408, scan::page_up, '9', false},          {57409, scan::del, '.', false},
+    {57410, scan::slash, '/', false},            {57411, scan::keypad_multiply, '*', false},  {57412, scan::keypad_minus, '-', false},
+    {57413, scan::keypad_plus, '+', false},      {57414, scan::enter, 13, false},             {57417, scan::left, 0, false},
+    {57418, scan::right, 0, false},              {57419, scan::up, 0, false},                 {57420, scan::down, 0, false},
+    {57421, scan::page_up, 0, false},            {57422, scan::page_down, 0, false},          {57423, scan::home, 0, false},
+    {57424, scan::end, 0, false},                {57425, scan::insert, 0, false},             {57426, scan::del, 0, false},
     {57427, scan::keypad_5, 0, false},
 };
 
@@ -182,8 +185,9 @@ KeyPress coded_key(const CodedKey& k, std::uint8_t flags) {
   if (k.is_ctrl_break) return {scan::scroll_lock, key_flag::ctrl, 0};
   if (k.scan_code == scan::caps_lock || k.scan_code == scan::num_lock || k.scan_code == scan::scroll_lock)
     return {k.scan_code, flags, 0};
-  bool is_keypad_text = k.text && (k.text == 13 || k.scan_code == 0x35 || k.scan_code == 0x37 ||
-                                   k.scan_code == 0x4A || k.scan_code == 0x4E || (flags & key_flag::num_lock));
+  bool is_keypad_text = k.text && (k.text == 13 || k.scan_code == scan::slash ||
+                                   k.scan_code == scan::keypad_multiply || k.scan_code == scan::keypad_minus ||
+                                   k.scan_code == scan::keypad_plus || (flags & key_flag::num_lock));
   std::uint8_t ch = (is_keypad_text && !(flags & (key_flag::alt | key_flag::ctrl))) ? k.text : 0;
   return {k.scan_code, flags, ch};
 }
@@ -214,7 +218,7 @@ KeyPress key_of_code(char32_t code, char32_t shifted, char32_t base, int modifie
   if (code < 0x20 || code == 0x7F || (code >= 0xE000 && code <= 0xF8FF)) return {};
   CharKey position = key_of_char(base > 0 && base < 0x80 ? base : code);
   if (position.needs_shift && !is_ascii_letter(code)) flags |= shift_flag;
-  bool shift = flags & both_shifts;
+  bool shift = flags & key_flag::both_shifts;
   if (is_ascii_letter(code) && code >= 'A' && code <= 'Z' && !shift) flags |= key_flag::caps_lock;
   if (position.scan_code == scan::key_c && (flags & key_flag::ctrl)) return {scan::scroll_lock, flags, 0};
   if (flags & (key_flag::alt | key_flag::ctrl)) return {position.scan_code, flags, pc_char_code(position.scan_code, flags)};
@@ -315,7 +319,7 @@ Match csi_sequence(std::string_view in, const Context& ctx) {
   if (in[2] == '[') {
     if (in.size() == 3) return ctx.is_final ? consumed(3) : partial();
     if (!is_final_byte(in[3])) return consumed(3);
-    if (in[3] >= 'A' && in[3] <= 'E') return key(4, {static_cast<std::uint8_t>(scan::f1 + (in[3] - 'A')), 0, 0});
+    if (in[3] >= 'A' && in[3] <= 'E') return key(4, {scan::function_key(1 + (in[3] - 'A')), 0, 0});
     return consumed(4);
   }
   std::size_t i = 2;

@@ -31,7 +31,19 @@ constexpr TypingKey typing_keys[] = {
     {0x33, ',', '<', 0},    {0x34, '.', '>', 0},    {0x35, '/', '?', 0},    {0x39, ' ', ' ', ' '},
 };
 
-constexpr std::uint8_t shift_flags = key_flag::left_shift | key_flag::right_shift;
+// The keys that key_press.h names must be the keys of this table.
+constexpr std::uint8_t table_code(char normal) {
+  for (const TypingKey& k : typing_keys)
+    if (k.normal == normal) return k.scan_code;
+  return 0;
+}
+static_assert(table_code(27) == scan::esc && table_code('1') == scan::digit_1 && table_code('2') == scan::digit_2 &&
+              table_code('3') == scan::digit_3 && table_code('4') == scan::digit_4 && table_code('5') == scan::digit_5 &&
+              table_code(8) == scan::backspace && table_code(9) == scan::tab && table_code(13) == scan::enter &&
+              table_code(' ') == scan::space && table_code('/') == scan::slash);
+static_assert(table_code('a') == scan::key_a && table_code('c') == scan::key_c && table_code('h') == scan::key_h &&
+              table_code('j') == scan::key_j && table_code('r') == scan::key_r && table_code('x') == scan::key_x &&
+              table_code('z') == scan::key_z);
 
 const TypingKey* typing_key(std::uint8_t scan_code) {
   for (const TypingKey& k : typing_keys)
@@ -45,7 +57,7 @@ bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
 // line feed is Ctrl-J, as the terminal sends Enter as carriage return.
 KeyPress control_key(std::uint8_t byte) {
   switch (byte) {
-    case 0x00: return {0x03, key_flag::ctrl, 0};  // Ctrl-2, Ctrl-Space, Ctrl-@
+    case 0x00: return {scan::digit_2, key_flag::ctrl, 0};  // Ctrl-2, Ctrl-Space, Ctrl-@
     case 0x03: return {scan::scroll_lock, key_flag::ctrl, 0};  // Ctrl-C: Ctrl-Break
     case 0x08: case 0x7F: return {scan::backspace, 0, 8};
     case 0x09: return {scan::tab, 0, 9};
@@ -75,7 +87,7 @@ std::uint8_t pc_char_code(std::uint8_t scan_code, std::uint8_t flags) {
   const TypingKey* k = typing_key(scan_code);
   if (!k || (flags & key_flag::alt)) return 0;
   if (flags & key_flag::ctrl) return static_cast<std::uint8_t>(k->ctrl);
-  bool shifted = (flags & shift_flags) != 0;
+  bool shifted = (flags & key_flag::both_shifts) != 0;
   if (is_letter(k->normal) && (flags & key_flag::caps_lock)) shifted = !shifted;
   return static_cast<std::uint8_t>(shifted ? k->shifted : k->normal);
 }

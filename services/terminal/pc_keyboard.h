@@ -18,18 +18,6 @@
 
 namespace corvale {
 
-namespace scan {
-constexpr std::uint8_t key_c = 0x2E;
-constexpr std::uint8_t key_z = 0x2C;
-constexpr std::uint8_t home = 0x47;
-constexpr std::uint8_t page_up = 0x49;
-constexpr std::uint8_t keypad_5 = 0x4C;
-constexpr std::uint8_t end = 0x4F;
-constexpr std::uint8_t page_down = 0x51;
-constexpr std::uint8_t insert = 0x52;
-constexpr std::uint8_t del = 0x53;
-}  // namespace scan
-
 struct CharKey {
   std::uint8_t scan_code;  // 0: no key of the US layout types it
   bool needs_shift;        // typed with Shift held ('A', '!', '{')

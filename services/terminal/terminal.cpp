@@ -23,8 +23,7 @@ std::uint32_t pack(TerminalSize s) {
 TerminalSize unpack(std::uint32_t v) { return {static_cast<int>(v >> 16), static_cast<int>(v & 0xFFFF)}; }
 
 bool is_suspend_key(const KeyPress& k) {
-  constexpr std::uint8_t shift_ctrl_alt = key_flag::left_shift | key_flag::right_shift | key_flag::ctrl | key_flag::alt;
-  return k.scan_code == scan::key_z && (k.flags & shift_ctrl_alt) == key_flag::ctrl;
+  return k.scan_code == scan::key_z && (k.flags & key_flag::shift_ctrl_alt) == key_flag::ctrl;
 }
 
 }  // namespace

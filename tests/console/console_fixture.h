@@ -23,6 +23,7 @@
 #include "console/program.h"
 #include "model/plant_state.h"
 #include "tests/console/golden_screens.h"
+#include "tests/test_support.h"
 
 namespace corvale::headless {
 
@@ -30,26 +31,18 @@ using golden::blank_page_text;
 using golden::design_colors;
 using golden::design_screen;
 using golden::padded;
+using test::page_text;
+using test::text_at;
 
-inline KeyPress fkey(int n) { return {static_cast<std::uint8_t>(scan::f1 + n - 1), 0, 0}; }
+inline KeyPress fkey(int n) { return {scan::function_key(n), 0, 0}; }
 inline KeyPress alt_key(std::uint8_t scan_code) { return {scan_code, key_flag::alt, 0}; }
 inline constexpr KeyPress space_key{scan::space, 0, ' '};
 
 // Scan codes of the Alt keys.
 namespace alt {
-inline constexpr std::uint8_t digit_1 = 2, digit_2 = 3, digit_3 = 4, digit_4 = 5, digit_5 = 6;
-inline constexpr std::uint8_t r = 19, h = 35, j = 36, x = 45, c = 46;
+using namespace scan;
+inline constexpr std::uint8_t r = key_r, h = key_h, j = key_j, x = key_x, c = key_c;
 }  // namespace alt
-
-// The 25 rows of a page, each 80 characters, joined by line ends.
-inline std::string page_text(const Page& page) {
-  std::string s;
-  for (int r = 1; r <= screen_rows; ++r) {
-    for (int c = 1; c <= screen_cols; ++c) s += page[cell_index(r, c)].ch;
-    s += '\n';
-  }
-  return s;
-}
 
 // The colours of a page, one character per cell: the foreground as a hex
 // digit, or '*' for a blinking cell (the program blinks only light red).
@@ -62,12 +55,6 @@ inline std::string page_colors(const Page& page) {
     }
     s += '\n';
   }
-  return s;
-}
-
-inline std::string text_at(const Page& page, int row, int col, int len) {
-  std::string s;
-  for (int i = 0; i < len; ++i) s += page[cell_index(row, col + i)].ch;
   return s;
 }
 

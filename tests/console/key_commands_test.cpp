@@ -4,15 +4,12 @@
 #include <cstdio>
 
 #include "tests/console/console_fixture.h"
+#include "tests/test_support.h"
 
 namespace corvale::headless {
 namespace {
 
-std::string hex(float f) {
-  char s[32];
-  std::snprintf(s, sizeof s, "%a", static_cast<double>(f));
-  return s;
-}
+using test::hex;
 
 struct KeyCommands : ConsoleTest {
   void SetUp() override { start_up(); }
@@ -96,18 +93,8 @@ TEST_F(KeyCommands, PowerStepDueWithResetStepsFromTheRestoredDesignValue) {
 }
 
 TEST_F(KeyCommands, EachAltKeyIsItsOwnTrapWhateverTheLockKeys) {
-  struct Case {
-    const char* name;
-    std::uint8_t scan_code;
-    int trap;
-  } cases[] = {
-      {"Alt-1", alt::digit_1, 15}, {"Alt-H", alt::h, 16},       {"Alt-X", alt::x, 17},
-      {"Alt-C", alt::c, 18},       {"Alt-2", alt::digit_2, 19}, {"Alt-3", alt::digit_3, 20},
-      {"Alt-J", alt::j, 21},       {"Alt-R", alt::r, 22},       {"Alt-4", alt::digit_4, 23},
-      {"Alt-5", alt::digit_5, 24},
-  };
-  constexpr std::uint8_t locks = key_flag::caps_lock | key_flag::num_lock | key_flag::scroll_lock;
-  for (const Case& k : cases) {
+  for (const KeyCommand& k : key_commands()) {
+    if (k.scan_code == 0) continue;  // F1 to F10
     SCOPED_TRACE(k.name);
     start_up();
     // With Shift or Ctrl added the key is not trapped and goes the ordinary way.
@@ -116,7 +103,7 @@ TEST_F(KeyCommands, EachAltKeyIsItsOwnTrapWhateverTheLockKeys) {
     EXPECT_FALSE(console.keyboard.is_pending(k.trap));
     EXPECT_EQ(console.poll_key(), std::string({'\0', static_cast<char>(k.scan_code)}));
     EXPECT_EQ(console.poll_key(), std::string({'\0', static_cast<char>(k.scan_code)}));
-    console.keyboard.press({k.scan_code, key_flag::alt | locks, 0});
+    console.keyboard.press({k.scan_code, key_flag::alt | key_flag::locks, 0});
     EXPECT_TRUE(console.keyboard.is_pending(k.trap));
     for (int t = 1; t <= trap_count; ++t) {
       if (t != k.trap) {

@@ -3,18 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "tests/test_support.h"
 
 namespace corvale {
 namespace {
 
-std::string text_at(const Console& c, int row, int col, int len) {
-  const Page& p = c.screen.visible();
-  std::string s;
-  for (int i = 0; i < len; ++i) s += p[cell_index(row, col + i)].ch;
-  return s;
-}
+std::string text_at(const Console& c, int row, int col, int len) { return test::text_at(c.screen.visible(), row, col, len); }
 
-KeyPress fkey(int n) { return {static_cast<std::uint8_t>(scan::f1 + n - 1), 0, 0}; }
+KeyPress fkey(int n) { return {scan::function_key(n), 0, 0}; }
 
 struct Headless : ::testing::Test {
   Console console;
@@ -109,7 +105,7 @@ TEST_F(Headless, KeyDueTogetherWithResetIsServedFirstAndStepsFromTheResetValue) 
   });
   console.enable_key(2);
   console.enable_key(18);
-  console.keyboard.press(KeyPress{0x2E, key_flag::alt, 0});
+  console.keyboard.press(KeyPress{scan::key_c, key_flag::alt, 0});
   console.keyboard.press(fkey(2));
   console.poll_traps();
   EXPECT_EQ(s.power_level.value(), 1.001f);
@@ -153,7 +149,7 @@ TEST_F(Headless, KeyHeldDuringItsOwnActionRunsItOnceMore) {
 }
 
 TEST_F(Headless, CtrlBreakEndsAtTheNextWriteWithoutTheExitLineAndEmptiesTheQueue) {
-  console.keyboard.press({0x1E, 0, 'a'});
+  console.keyboard.press({scan::key_a, 0, 'a'});
   console.keyboard.press({scan::scroll_lock, key_flag::ctrl, 0});
   console.locate(5, 1);
   bool wrote = false;
@@ -173,7 +169,7 @@ TEST_F(Headless, CtrlBreakEndsAtTheNextWriteWithoutTheExitLineAndEmptiesTheQueue
 TEST_F(Headless, CtrlBreakDuringAWaitActsOnlyWhenAKeystrokeArrives) {
   console.keyboard.press({scan::scroll_lock, key_flag::ctrl, 0});
   EXPECT_EQ(console.poll_key(), "");
-  console.keyboard.press({0x39, 0, ' '});
+  console.keyboard.press({scan::space, 0, ' '});
   EXPECT_THROW(console.poll_key(), RunEnd);
 }
 

@@ -6,6 +6,7 @@
 
 #include "screens.h"
 #include "session.h"
+#include "tests/test_support.h"
 
 namespace corvale::e2e {
 namespace {
@@ -95,7 +96,7 @@ TEST(ConsoleKeys, AltWithShiftOrCtrlOrTheKeypadIsNotTrapped) {
     // F6 after the key: by the time its step shows, the key before it has
     // been classified and any action of it served.
     s.send(c.bytes);
-    s.send("\x1b[17~");
+    s.send(test::xterm_key::f6);
     ASSERT_TRUE(s.wait_for([&] { return value_after(s, intake_field.row, intake) == "48.5"; }));
     EXPECT_EQ(value_after(s, hotwell_field.row, hotwell), "1.5");
     s.send("\x1b[15~");
@@ -202,7 +203,7 @@ TEST(ConsoleKeys, CtrlZRestoresTheTerminalAndResumingRedrawsTheScreen) {
            after.find("\x1b[2J", shown) != std::string::npos && shows_main_screen(s);
   })) << s.output().substr(before);
   EXPECT_FALSE(same_line_settings(s.line_settings(), s.initial_line_settings()));
-  s.send("\x1b[17~");
+  s.send(test::xterm_key::f6);
   EXPECT_TRUE(s.wait_for([&] { return value_after(s, intake_field.row, intake) == "48.5"; }));
 }
 

@@ -8,12 +8,12 @@
 
 #include "screens.h"
 #include "session.h"
+#include "tests/test_support.h"
 
 namespace corvale::e2e {
 namespace {
 
-// What an xterm sends.
-constexpr std::string_view f5 = "\x1b[15~", f6 = "\x1b[17~", alt_h = "\x1b" "h", space = " ";
+using test::xterm_key::alt_h, test::xterm_key::f5, test::xterm_key::f6, test::xterm_key::space;
 
 std::string intake(const Session& s) { return value_after(s, 11, "Ocean intake water (F)"); }
 

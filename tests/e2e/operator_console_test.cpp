@@ -15,18 +15,12 @@
 #include "screens.h"
 #include "session.h"
 #include "tests/console/golden_screens.h"
+#include "tests/test_support.h"
 
 namespace corvale::e2e {
 namespace {
 
-// What an xterm sends.
-namespace key {
-constexpr std::string_view f1 = "\x1bOP", f2 = "\x1bOQ", f3 = "\x1bOR";
-constexpr std::string_view f5 = "\x1b[15~", f6 = "\x1b[17~", f7 = "\x1b[18~";
-constexpr std::string_view alt_1 = "\x1b" "1", alt_4 = "\x1b" "4";
-constexpr std::string_view alt_c = "\x1b" "c", alt_h = "\x1b" "h", alt_j = "\x1b" "j", alt_x = "\x1b" "x";
-constexpr std::string_view space = " ";
-}  // namespace key
+namespace key = test::xterm_key;
 
 // The ANSI palette index that shows PC colour `pc` (blue and red swap).
 int ansi_of_pc(int pc) {

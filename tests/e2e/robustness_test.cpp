@@ -31,16 +31,14 @@
 #include "services/terminal/input_decoder.h"
 #include "session.h"
 #include "tests/console/golden_screens.h"
+#include "tests/test_support.h"
 
 namespace corvale::e2e {
 namespace {
 
 constexpr auto step_deadline = 10'000ms;  // generous: CI machines under load are slow
 
-namespace key {
-constexpr std::string_view f3 = "\x1bOR", f4 = "\x1bOS", f10 = "\x1b[21~";
-constexpr std::string_view alt_4 = "\x1b" "4", alt_h = "\x1bh", alt_r = "\x1br", alt_x = "\x1bx";
-}  // namespace key
+namespace key = test::xterm_key;
 
 // ---------------------------------------------------------------------------
 // The screens the program defines.

@@ -9,6 +9,7 @@
 
 #include "screens.h"
 #include "session.h"
+#include "tests/test_support.h"
 
 namespace corvale::e2e {
 namespace {
@@ -45,7 +46,7 @@ TEST(TerminalProtocol, UnansweredQueriesFallBackAndDoNotDelayTheEnd) {
   Session s(o);
   start(s);
   ASSERT_TRUE(s.wait_for([&] { return s.screen().modify_other_keys() == 2; }, 2000ms));
-  s.send("\x1b[17~");
+  s.send(test::xterm_key::f6);
   ASSERT_TRUE(s.wait_for([&] { return value_after(s, 11, "Ocean intake water (F)") == "48.5"; }));
   auto before = std::chrono::steady_clock::now();
   kill(s.pid(), SIGTERM);
@@ -62,7 +63,7 @@ TEST(TerminalProtocol, FramesAreSynchronizedOnlyWhereTheTerminalReportsTheMode) 
     Session s(o);
     start(s);
     ASSERT_TRUE(s.wait_for_quiet(100ms));
-    s.send("\x1b[17~");
+    s.send(test::xterm_key::f6);
     ASSERT_TRUE(s.wait_for([&] { return value_after(s, 11, "Ocean intake water (F)") == "48.5"; }));
     EXPECT_EQ(s.screen().synchronized_frames() > 0, has_mode);
     EXPECT_FALSE(s.screen().is_in_synchronized_frame());

@@ -8,15 +8,12 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include "tests/test_support.h"
 
 namespace corvale {
 namespace {
 
-std::string hex(Extended x) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%La", x);
-  return text;
-}
+using test::hex;
 
 std::string hex_bits(unsigned bits) {
   float f;

@@ -7,15 +7,12 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include "tests/test_support.h"
 
 namespace corvale {
 namespace {
 
-std::string hex(float v) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%a (%.9g)", static_cast<double>(v), static_cast<double>(v));
-  return text;
-}
+using test::hex;
 
 struct FieldCase {
   const char* mask;

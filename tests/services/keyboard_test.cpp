@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::uint8_t alt = key_flag::alt;
 
-KeyPress fkey(int n, std::uint8_t flags = 0) { return {static_cast<std::uint8_t>(scan::f1 + n - 1), flags, 0}; }
+KeyPress fkey(int n, std::uint8_t flags = 0) { return {scan::function_key(n), flags, 0}; }
 KeyPress alt_key(std::uint8_t scan_code, std::uint8_t flags = alt) { return {scan_code, flags, 0}; }
 
 // A keyboard armed like the program's: traps 15 to 24 defined as Alt with
@@ -20,8 +20,11 @@ KeyPress alt_key(std::uint8_t scan_code, std::uint8_t flags = alt) { return {sca
 struct ArmedKeyboard : ::testing::Test {
   Keyboard kb;
   void SetUp() override {
-    const std::uint8_t codes[] = {2, 35, 45, 46, 3, 4, 36, 19, 5, 6};
-    for (int i = 0; i < 10; ++i) kb.define_key(15 + i, std::string{'\x08', static_cast<char>(codes[i]), '\x70'});
+    const std::uint8_t codes[] = {scan::digit_1, scan::key_h, scan::key_x, scan::key_c, scan::digit_2,
+                                  scan::digit_3, scan::key_j, scan::key_r, scan::digit_4, scan::digit_5};
+    for (int i = 0; i < 10; ++i)
+      kb.define_key(15 + i, std::string{static_cast<char>(key_flag::alt), static_cast<char>(codes[i]),
+                                        static_cast<char>(key_flag::locks)});
     for (int t = 1; t <= 10; ++t) kb.enable_key(t);
     for (int t = 15; t <= 24; ++t) kb.enable_key(t);
   }
@@ -102,8 +105,8 @@ TEST(Keyboard, UnwatchedTrapsLetPressesThroughToTheQueue) {
 TEST(Keyboard, PollKeyResults) {
   Keyboard kb;
   EXPECT_EQ(kb.take_keystroke(), "");
-  kb.press({0x1E, 0, 'a'});
-  kb.press({0x1E, alt, 0});              // Alt-A, not trapped
+  kb.press({scan::key_a, 0, 'a'});
+  kb.press({scan::key_a, alt, 0});              // Alt-A, not trapped
   kb.press({scan::left_shift, 0, 0});    // Shift alone produces nothing
   EXPECT_EQ(kb.take_keystroke(), "a");
   EXPECT_EQ(kb.take_keystroke(), std::string("\0\x1E", 2));
@@ -112,7 +115,7 @@ TEST(Keyboard, PollKeyResults) {
 
 TEST(Keyboard, QueueHoldsFifteenKeystrokesAndDropsTheSixteenth) {
   Keyboard kb;
-  for (int i = 0; i < 16; ++i) kb.press({0x1E, 0, static_cast<std::uint8_t>('a' + i)});
+  for (int i = 0; i < 16; ++i) kb.press({scan::key_a, 0, static_cast<std::uint8_t>('a' + i)});
   std::string got;
   while (kb.has_keystroke()) got += kb.take_keystroke();
   EXPECT_EQ(got, "abcdefghijklmno");
@@ -131,9 +134,9 @@ TEST(Keyboard, DefineKeyStoresShiftAsBothShiftsAndDefaultsToIgnoringScrollLock) 
   Keyboard kb;
   kb.define_key(20, std::string{'\x01', '\x1E'});  // right Shift + A, two bytes
   kb.enable_key(20);
-  kb.press({0x1E, key_flag::left_shift | key_flag::scroll_lock, 'A'});
+  kb.press({scan::key_a, key_flag::left_shift | key_flag::scroll_lock, 'A'});
   EXPECT_EQ(kb.due_trap(), 20);
-  kb.press({0x1E, key_flag::left_shift | key_flag::caps_lock, 'A'});  // Caps Lock not ignored
+  kb.press({scan::key_a, key_flag::left_shift | key_flag::caps_lock, 'A'});  // Caps Lock not ignored
   EXPECT_TRUE(kb.has_keystroke());
 }
 

@@ -3,15 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "tests/test_support.h"
 
 namespace corvale {
 namespace {
 
 std::string row_text(const TextScreen& t, int row, int page = -1) {
-  const Page& p = t.pages[page < 0 ? t.active_page : page];
-  std::string s;
-  for (int c = 1; c <= screen_cols; ++c) s += p[cell_index(row, c)].ch;
-  return s;
+  return test::row_text(t.pages[page < 0 ? t.active_page : page], row);
 }
 
 // A screen with a distinct letter at column 1 of every row, to see scrolls.

@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "table/sweep_points.h"
+#include "tests/test_support.h"
 
 namespace corvale {
 namespace {
 
-std::string hex(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.9g (%a)", value, value);
-  return text;
-}
+using test::hex;
 
 TableRequest parse(std::vector<std::string_view> args) { return parse_table_args(args); }
 

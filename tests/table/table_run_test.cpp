@@ -11,15 +11,12 @@
 #include "model/plant_pass.h"
 #include "table/table_output.h"
 #include "table/table_point.h"
+#include "tests/test_support.h"
 
 namespace corvale {
 namespace {
 
-std::string hex(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.9g (%a)", value, value);
-  return text;
-}
+using test::hex;
 
 struct RunResult {
   int status;

@@ -18,7 +18,7 @@ constexpr std::uint8_t caps = key_flag::caps_lock;
 constexpr std::uint8_t num = key_flag::num_lock;
 
 KeyPress k(std::uint8_t scan_code, std::uint8_t flags = 0, std::uint8_t ch = 0) { return {scan_code, flags, ch}; }
-std::uint8_t f(int n) { return static_cast<std::uint8_t>(n <= 10 ? scan::f1 + n - 1 : scan::f11 + n - 11); }
+std::uint8_t f(int n) { return n <= 10 ? scan::function_key(n) : static_cast<std::uint8_t>(scan::f11 + n - 11); }
 TerminalInput reply(ReplyKind kind, int mode, int value) { return TerminalReply{kind, mode, value}; }
 
 std::string describe(const std::vector<TerminalInput>& events) {

@@ -13,16 +13,17 @@
 #include "services/keyboard.h"
 #include "services/terminal/held_presses.h"
 #include "services/terminal/terminal.h"
+#include "tests/test_support.h"
 
 namespace corvale {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr KeyPress f6{static_cast<std::uint8_t>(scan::f1 + 5), 0, 0};
-constexpr KeyPress letter_a{0x1E, 0, 'a'};
+constexpr KeyPress f6{scan::function_key(6), 0, 0};
+constexpr KeyPress letter_a{scan::key_a, 0, 'a'};
 constexpr KeyPress ctrl_break{scan::scroll_lock, key_flag::ctrl, 0};
-constexpr std::string_view f6_bytes = "\x1b[17~";
+constexpr std::string_view f6_bytes = test::xterm_key::f6;
 
 struct Handover : ::testing::Test {
   Keyboard keyboard;
@@ -77,7 +78,7 @@ TEST_F(Handover, DuePressIsNotTakenByAWait) {
 TEST(HeldPresses, KeepsArrivalOrderAndDropsPastItsCapacity) {
   Keyboard keyboard;
   HeldPresses held;
-  for (char c : std::string("abc")) ASSERT_TRUE(held.hold({0x1E, 0, static_cast<std::uint8_t>(c)}));
+  for (char c : std::string("abc")) ASSERT_TRUE(held.hold({scan::key_a, 0, static_cast<std::uint8_t>(c)}));
   for (std::size_t n = 3; n < HeldPresses::capacity; ++n) ASSERT_TRUE(held.hold(letter_a));
   EXPECT_FALSE(held.hold(f6)) << "full: dropped";
   EXPECT_EQ(held.size(), HeldPresses::capacity);
