@@ -70,8 +70,8 @@ static_assert(neighbours_never_share_a_row(additional_body));
 constexpr HelpPage brief_page{2, "BRIEF DOCUMENTATION", 27, brief_body};
 constexpr HelpPage additional_page{3, "ADDITIONAL DOCUMENTATION", 25, additional_body};
 
-constexpr int title_color = 10;
-constexpr int body_color = 7;
+constexpr TextColor title_color = TextColor::light_green;
+constexpr TextColor body_color = TextColor::light_grey;
 
 void draw_help_page(Console& c, const HelpPage& page) {
   c.poll_traps();

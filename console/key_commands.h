@@ -19,7 +19,7 @@ namespace corvale {
 struct KeyCommand {
   int trap;                  // 1-10: F1-F10; 15-24: keys defined by `arm_key_commands`
   std::uint8_t scan_code;    // defined keys: PC scan code held with Alt; 0 for F1-F10
-  const char* name;          // as the screen's legend and the help texts name it
+  const char* name;          // the key as the README and the help pages name it
   void (*action)(Program&);  // run when the trap is served
 };
 

@@ -18,7 +18,7 @@ namespace {
   std::snprintf(line, sizeof line, "Failure %d in %.60s", code, where);
   c.note_failure();
   c.end_line();
-  c.set_color(7);
+  c.set_color(TextColor::light_grey);
   c.write_text(line);
   c.end_run();
 }
@@ -116,7 +116,7 @@ void report_compute_failure(Program& p) {
 void exit_program(Program& p) {
   Console& c = p.console;
   c.poll_traps();
-  c.set_color(10);
+  c.set_color(TextColor::light_green);
   c.poll_traps();
   c.locate(25, 1);
   c.poll_traps();

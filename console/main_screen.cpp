@@ -10,11 +10,13 @@ namespace corvale {
 
 namespace {
 
+using enum TextColor;
+
 enum class ColorRule {
   keep,             // no selection: drawn in the colour in force
   set,              // select `number`
   by_backpressure,  // select the colour of the backpressure level; none at level 0
-  by_flag,          // select 14 when the alarm flag is 1, otherwise 7
+  by_flag,          // select yellow when the alarm flag is 1, otherwise light grey
 };
 
 struct ItemColor {
@@ -25,7 +27,7 @@ struct ItemColor {
 
 constexpr ItemColor keep{ColorRule::keep, 0, nullptr};
 constexpr ItemColor by_backpressure{ColorRule::by_backpressure, 0, nullptr};
-constexpr ItemColor set(int number) { return {ColorRule::set, number, nullptr}; }
+constexpr ItemColor set(TextColor color) { return {ColorRule::set, color_number(color), nullptr}; }
 constexpr ItemColor by_flag(Single PlantState::*alarm) { return {ColorRule::by_flag, 0, alarm}; }
 
 // One alarm message: written, in its colour, when the alarm field holds
@@ -41,18 +43,18 @@ constexpr std::string_view no_alarm = "                                     ";
 constexpr int alarm_line_length = 37;
 
 constexpr AlarmMessage backpressure_messages[] = {
-    {0, 7, no_alarm},
-    {1, 14, "Recommemded condenser in.Hg exceeded."},
-    {2, 12, "Condenser high back pressure alarm.  "},
-    {3, 28, "Reactor SCRAM on condenser pressure. "},
+    {0, color_number(light_grey), no_alarm},
+    {1, color_number(yellow), "Recommemded condenser in.Hg exceeded."},
+    {2, color_number(light_red), "Condenser high back pressure alarm.  "},
+    {3, blinking(light_red), "Reactor SCRAM on condenser pressure. "},
 };
 constexpr AlarmMessage delta_t_messages[] = {
-    {0, 7, no_alarm},
-    {1, 14, "NPDES condenser delta temp' exceeded."},
+    {0, color_number(light_grey), no_alarm},
+    {1, color_number(yellow), "NPDES condenser delta temp' exceeded."},
 };
 constexpr AlarmMessage outlet_temp_messages[] = {
-    {0, 7, no_alarm},
-    {1, 14, "NPDES discharge temp' limit exceeded."},
+    {0, color_number(light_grey), no_alarm},
+    {1, color_number(yellow), "NPDES discharge temp' limit exceeded."},
 };
 
 constexpr bool all_of_length(std::span<const AlarmMessage> messages) {
@@ -68,7 +70,8 @@ struct LevelColor {
   int level;
   int color;
 };
-constexpr LevelColor backpressure_colors[] = {{1, 14}, {2, 12}, {3, 28}};
+constexpr LevelColor backpressure_colors[] = {
+    {1, color_number(yellow)}, {2, color_number(light_red)}, {3, blinking(light_red)}};
 
 enum class ItemKind {
   text,          // a literal, a value, or a label written with its value in one step
@@ -119,47 +122,47 @@ constexpr bool ends_line = true;
 // The layout in drawing order. Figures take their label, mask and place
 // from the figure tables.
 constexpr ScreenItem layout[] = {
-    text(1, 5, set(13), "=======  CORVALE NUCLEAR POWER STATION STEAM SYSTEM SIMULATOR  ======= "),
-    text(3, 7, set(10), "------ INPUT DATA ------", ends_line),
+    text(1, 5, set(light_magenta), "=======  CORVALE NUCLEAR POWER STATION STEAM SYSTEM SIMULATOR  ======= "),
+    text(3, 7, set(light_green), "------ INPUT DATA ------", ends_line),
     text(3, 45, keep, "------ OUTPUT DATA -------", ends_line),
-    label(figure_named("power_level"), set(7)),
-    value(figure_named("power_level"), set(10)),
-    text(6, 8, set(10), "F1 "),
-    text(6, 11, set(7), "-0.1%   "),
-    text(6, 19, set(10), "F2 "),
-    text(6, 22, set(7), "+0.1%"),
+    label(figure_named("power_level"), set(light_grey)),
+    value(figure_named("power_level"), set(light_green)),
+    text(6, 8, set(light_green), "F1 "),
+    text(6, 11, set(light_grey), "-0.1%   "),
+    text(6, 19, set(light_green), "F2 "),
+    text(6, 22, set(light_grey), "+0.1%"),
     label(figure_named("circ_gpm"), keep),
-    value(figure_named("circ_gpm"), set(10)),
-    text(9, 8, set(10), "F3 "),
-    text(9, 11, set(7), "-1%     "),
-    text(9, 19, set(10), "F4 "),
-    text(9, 22, set(7), "+1%"),
+    value(figure_named("circ_gpm"), set(light_green)),
+    text(9, 8, set(light_green), "F3 "),
+    text(9, 11, set(light_grey), "-1%     "),
+    text(9, 19, set(light_green), "F4 "),
+    text(9, 22, set(light_grey), "+1%"),
     label(figure_named("intake_temp_f"), keep),
-    value(figure_named("intake_temp_f"), set(10)),
-    text(12, 8, set(10), "F5 "),
-    text(12, 11, set(7), "-0.5 F  "),
-    text(12, 19, set(10), "F6 "),
-    text(12, 22, set(7), "+0.5 F"),
+    value(figure_named("intake_temp_f"), set(light_green)),
+    text(12, 8, set(light_green), "F5 "),
+    text(12, 11, set(light_grey), "-0.5 F  "),
+    text(12, 19, set(light_green), "F6 "),
+    text(12, 22, set(light_grey), "+0.5 F"),
     label(figure_named("cleanliness"), keep),
-    value(figure_named("cleanliness"), set(10)),
-    text(15, 8, set(10), "F7 "),
-    text(15, 11, set(7), "-0.1    "),
-    text(15, 19, set(10), "F8 "),
-    text(15, 22, set(7), "+0.1"),
+    value(figure_named("cleanliness"), set(light_green)),
+    text(15, 8, set(light_green), "F7 "),
+    text(15, 11, set(light_grey), "-0.1    "),
+    text(15, 19, set(light_green), "F8 "),
+    text(15, 22, set(light_grey), "+0.1"),
     label(figure_named("recirc_frac"), keep),
-    value(figure_named("recirc_frac"), set(10)),
-    text(18, 8, set(10), "F9 "),
-    text(18, 11, set(7), "-0.01   "),
-    text(18, 19, set(10), "F10 "),
-    text(18, 23, set(7), "+0.01"),
-    text(20, 7, set(10), "Alt-H,J  "),
-    text(20, 16, set(7), "Help files"),
-    text(21, 7, set(10), "Alt-1   "),
-    text(21, 15, set(7), "Zero gain/loss $ "),
-    text(22, 7, set(10), "Alt-C   "),
-    text(22, 15, set(7), "Reset design parameters"),
-    text(23, 7, set(10), "Alt-X   "),
-    text(23, 15, set(7), "Exit "),
+    value(figure_named("recirc_frac"), set(light_green)),
+    text(18, 8, set(light_green), "F9 "),
+    text(18, 11, set(light_grey), "-0.01   "),
+    text(18, 19, set(light_green), "F10 "),
+    text(18, 23, set(light_grey), "+0.01"),
+    text(20, 7, set(light_green), "Alt-H,J  "),
+    text(20, 16, set(light_grey), "Help files"),
+    text(21, 7, set(light_green), "Alt-1   "),
+    text(21, 15, set(light_grey), "Zero gain/loss $ "),
+    text(22, 7, set(light_green), "Alt-C   "),
+    text(22, 15, set(light_grey), "Reset design parameters"),
+    text(23, 7, set(light_green), "Alt-X   "),
+    text(23, 15, set(light_grey), "Exit "),
     text(5, 40, keep, "Steam Plant:", ends_line),
     // Once the cursor stands where the gross output goes.
     trip_display(figure_named("gross_mwe").row, figure_named("gross_mwe").col),
@@ -169,11 +172,11 @@ constexpr ScreenItem layout[] = {
     text(10, 40, keep, "Condenser:", ends_line),
     label(figure_named("backpressure"), keep),
     value(figure_named("backpressure"), by_backpressure),
-    label(figure_named("cond_dt_f"), set(7)),
+    label(figure_named("cond_dt_f"), set(light_grey)),
     value(figure_named("cond_dt_f"), by_flag(&PlantState::dt_alarm)),
-    label(figure_named("cond_out_f"), set(7)),
+    label(figure_named("cond_out_f"), set(light_grey)),
     value(figure_named("cond_out_f"), by_flag(&PlantState::temp_alarm)),
-    labelled(figure_named("hotwell_dev_f"), set(7)),
+    labelled(figure_named("hotwell_dev_f"), set(light_grey)),
     text(16, 40, keep, "Ocean:", ends_line),
     labelled(figure_named("ocean_dt_f"), keep),
     labelled(figure_named("discharge_gpm"), keep),
@@ -245,7 +248,7 @@ void select_color(Console& c, const PlantState& s, const ItemColor& color) {
       return;
     case ColorRule::by_flag: {
       c.poll_traps();
-      int number = s.*color.alarm == 1 ? 14 : 7;
+      int number = color_number(s.*color.alarm == 1 ? yellow : light_grey);
       c.poll_traps();
       c.set_color(number);
       return;
@@ -279,7 +282,7 @@ void draw_convergence_note(Console& c, const PlantState& s) {
   c.poll_traps();
   c.locate(not_converged_row, not_converged_col);
   c.poll_traps();
-  c.set_color(12);
+  c.set_color(light_red);
   c.poll_traps();
   bool is_shown = s.not_converged == 1;
   c.poll_traps();

@@ -5,7 +5,7 @@ namespace corvale {
 void Console::start_console() {
   // The display is taken over as found; nothing is cleared. The queue of
   // ordinary keystrokes keeps whatever was typed ahead.
-  screen.color = 0x07;
+  screen.color = color_number(TextColor::light_grey);
   screen.active_page = 0;
   screen.visible_page = 0;
   keyboard.reset();

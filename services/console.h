@@ -65,6 +65,7 @@ class Console {
   void clear_screen() { screen.clear_screen(); }
   void locate(int row, int col) { screen.locate(row, col); }
   void set_color(int foreground) { screen.set_color(foreground); }
+  void set_color(TextColor foreground) { screen.set_color(foreground); }
   void write_text(std::string_view text);
   void end_line() { screen.end_line(); }
 

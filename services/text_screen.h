@@ -39,11 +39,20 @@ using Page = std::array<Cell, screen_rows * screen_cols>;
 
 inline constexpr int cell_index(int row, int col) { return (row - 1) * screen_cols + (col - 1); }
 
+// The sixteen PC text colours, by their numbers; the background is always
+// black. A colour number plus 16 is the same colour blinking.
+enum class TextColor : int {
+  black, blue, green, cyan, red, magenta, brown, light_grey,
+  dark_grey, light_blue, light_green, light_cyan, light_red, light_magenta, yellow, white,
+};
+constexpr int color_number(TextColor c) { return static_cast<int>(c); }
+constexpr int blinking(TextColor c) { return static_cast<int>(c) + 16; }
+
 struct TextScreen {
   std::array<Page, page_count> pages{};
   int active_page = 0;
   int visible_page = 0;
-  std::uint8_t color = 0x07;  // attribute of every cell written, cleared or scrolled in
+  std::uint8_t color = color_number(TextColor::light_grey);  // attribute of every cell written, cleared or scrolled in
   int row = 1;
   int col = 1;
   bool wrap_pending = false;  // cursor behind column 80 of row 25
@@ -59,7 +68,8 @@ struct TextScreen {
   void select_screen(int mode, int color_switch, int active, int visible);
   void clear_screen();
   void locate(int r, int c);
-  void set_color(int foreground);
+  void set_color(int foreground);  // 0 to 15, or 16 to 31 blinking
+  void set_color(TextColor foreground) { set_color(color_number(foreground)); }
   void write_text(std::string_view text);
   void end_line();
 
