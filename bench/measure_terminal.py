@@ -52,9 +52,11 @@ BLANK = (" ", DEFAULT_FG, False)  # character, SGR foreground number, blink
 
 
 class TerminalModel:
-    """The part of a terminal the program relies on: absolute cursor moves,
-    foreground colour and blink, clears, line ends and wrapping. Private
-    modes, queries and other sequences are consumed and ignored."""
+    """The part of a terminal the program relies on: absolute and relative
+    cursor moves, foreground colour and blink, erases, line ends and
+    wrapping. A blank that does not blink is kept as BLANK whatever its
+    foreground, which it does not show. Private modes, queries and other
+    sequences are consumed and ignored."""
 
     def __init__(self):
         self.cells = [[BLANK] * COLS for _ in range(ROWS)]
@@ -100,7 +102,7 @@ class TerminalModel:
         if self.wrap_pending:
             self.col, self.wrap_pending = 1, False
             self.line_feed()
-        self.cells[self.row - 1][self.col - 1] = (ch, self.fg, self.blink)
+        self.cells[self.row - 1][self.col - 1] = BLANK if ch == " " and not self.blink else (ch, self.fg, self.blink)
         if self.col == COLS:
             self.wrap_pending = True
         else:
@@ -120,13 +122,33 @@ class TerminalModel:
             return  # private modes, queries, keyboard protocols
         params = [int(p) if p.isdigit() else 0 for p in text.split(";")] if text else []
         first = params[0] if params else 0
+        count = max(first, 1)
+        moves = {"A": (-count, 0), "B": (count, 0), "C": (0, count), "D": (0, -count)}
         if final in "Hf":
             row = params[0] if len(params) > 0 and params[0] else 1
             col = params[1] if len(params) > 1 and params[1] else 1
             self.row, self.col = min(row, ROWS), min(col, COLS)
             self.wrap_pending = False
+        elif final in moves:
+            self.row = min(max(self.row + moves[final][0], 1), ROWS)
+            self.col = min(max(self.col + moves[final][1], 1), COLS)
+            self.wrap_pending = False
+        elif final == "G":
+            self.col, self.wrap_pending = min(count, COLS), False
+        elif final == "d":
+            self.row, self.wrap_pending = min(count, ROWS), False
+        elif final == "X":
+            line = self.cells[self.row - 1]
+            for c in range(self.col, min(self.col + count - 1, COLS) + 1):
+                line[c - 1] = BLANK
         elif final == "J" and first == 2:
             self.cells = [[BLANK] * COLS for _ in range(ROWS)]
+        elif final == "J" and first == 0:
+            line = self.cells[self.row - 1]
+            for c in range(self.col, COLS + 1):
+                line[c - 1] = BLANK
+            for r in range(self.row, ROWS):
+                self.cells[r] = [BLANK] * COLS
         elif final == "K":
             line = self.cells[self.row - 1]
             lo, hi = {0: (self.col, COLS), 1: (1, self.col), 2: (1, COLS)}.get(first, (1, 0))

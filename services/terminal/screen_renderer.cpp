@@ -187,9 +187,10 @@ struct Permits {
 class FramePlanner {
  public:
   FramePlanner(const Page& seen, const Page& shown, bool is_cleared, Permits permits, int cursor_row, int cursor_col,
-               int attr, std::vector<std::int32_t>& costs, std::vector<ScreenRenderer::PlanStep>& steps)
+               int attr, ScreenRenderer::PlanWorkspace& workspace)
       : seen_(seen), shown_(shown), is_cleared_(is_cleared), permits_(permits), start_row_(cursor_row),
-        start_col_(cursor_col), start_attr_(attr), costs_(costs), steps_(steps) {
+        start_col_(cursor_col), start_attr_(attr), costs_(workspace.costs), steps_(workspace.steps),
+        is_reached_(workspace.is_reached) {
     collect_attrs();
     find_next_changes();
   }
@@ -209,6 +210,8 @@ class FramePlanner {
 
   void collect_attrs();
   void find_next_changes();
+  std::int32_t plain_plan_bytes() const;
+  int least_bytes_after(int cell, int erased) const;
   int index_of(int attr) const { return attr_index_[attr == no_attr ? 256 : attr]; }
   bool is_settled(int cell, int erased, int row) const;
   int next_change(int cell, int erased, int row) const;
@@ -226,12 +229,18 @@ class FramePlanner {
   int start_attr_;
   std::vector<std::int32_t>& costs_;
   std::vector<ScreenRenderer::PlanStep>& steps_;
+  std::vector<std::uint8_t>& is_reached_;  // a cell's states are set only once one is reached
   std::array<int, 257> attr_index_{};  // by attribute, no_attr at 256
   std::array<int, 33> attrs_{};
   int attr_count_ = 0;
   std::array<std::int16_t, cell_count + 1> next_shown_change_{};   // against what the terminal shows
   std::array<std::int16_t, cell_count + 1> next_unblank_cell_{};   // against erased cells
-  std::vector<std::int32_t> sgr_bytes_;  // attr_count_ squared
+  std::array<std::int32_t, 33 * 33> sgr_bytes_{};  // by attribute index, from * attr_count_ + to
+  // Cells not blank from each cell on, and those among them that differ
+  // from what the terminal shows: each costs at least its character.
+  std::array<std::int16_t, cell_count + 1> letters_from_{};
+  std::array<std::int16_t, cell_count + 1> changed_letters_from_{};
+  std::int32_t bound_ = unreached;  // bytes of a plan already known
   std::int32_t end_cost_ = unreached;
   ScreenRenderer::PlanStep end_step_;
 };
@@ -246,13 +255,14 @@ void FramePlanner::collect_attrs() {
   };
   add(start_attr_);
   add(0x07);  // a blank written while the colours are unknown
-  for (const Cell& c : seen_) {
-    if (is_still_blank(c)) continue;
-    add(c.attr);
-    add(c.attr & 0x0F);  // a blank written after it stops the blink
+  std::array<bool, 256> is_used{};
+  for (const Cell& c : seen_) is_used[c.attr] = true;
+  for (int attr = 0; attr < 256; ++attr) {
+    if (!is_used[attr]) continue;
+    add(attr);
+    add(attr & 0x0F);  // a blank written after it stops the blink
   }
   if (start_attr_ != no_attr) add(start_attr_ & 0x0F);
-  sgr_bytes_.resize(static_cast<std::size_t>(attr_count_ * attr_count_));
   for (int from = 0; from < attr_count_; ++from)
     for (int to = 0; to < attr_count_; ++to) sgr_bytes_[from * attr_count_ + to] = attrs_[to] == no_attr ? 0 : sgr_bytes(attrs_[from], attrs_[to]);
 }
@@ -265,7 +275,36 @@ void FramePlanner::find_next_changes() {
     next_unblank_cell_[i] = static_cast<std::int16_t>(is_blank ? next_unblank_cell_[i + 1] : i);
     bool is_changed = is_cleared_ ? !is_blank : !(seen_[i] == shown_[i]);
     next_shown_change_[i] = static_cast<std::int16_t>(is_changed ? i : next_shown_change_[i + 1]);
+    letters_from_[i] = static_cast<std::int16_t>(letters_from_[i + 1] + (is_blank ? 0 : 1));
+    changed_letters_from_[i] = static_cast<std::int16_t>(changed_letters_from_[i + 1] + (is_blank || !is_changed ? 0 : 1));
   }
+}
+
+// The bytes of the plainest plan: every changed cell written, in reading
+// order, with a shortest move to each run. The search keeps only what can
+// still beat it.
+std::int32_t FramePlanner::plain_plan_bytes() const {
+  std::int32_t bytes = 0;
+  int row = start_row_, col = start_col_, attr = start_attr_;  // 1-based; row 0 unknown
+  for (int i = next_shown_change_[0]; i < cell_count; i = next_shown_change_[i + 1]) {
+    int c_row = i / screen_cols + 1, c_col = i % screen_cols + 1;
+    if (row != c_row || col != c_col) bytes += shortest_move(row, col, c_row, c_col).bytes;
+    int to = !is_still_blank(seen_[i]) ? seen_[i].attr : is_erasing_attr(attr) ? attr : attr == no_attr ? 0x07 : (attr & 0x0F);
+    bytes += sgr_bytes(attr, to) + 1;
+    attr = to;
+    row = c_col < screen_cols ? c_row : 0;
+    col = c_col + 1;
+  }
+  return bytes;
+}
+
+int FramePlanner::least_bytes_after(int cell, int erased) const {
+  if (erased == rest_erased) return letters_from_[cell];
+  if (erased == row_erased) {
+    int row_end = (cell / screen_cols + 1) * screen_cols;
+    return letters_from_[cell] - letters_from_[row_end] + changed_letters_from_[row_end];
+  }
+  return changed_letters_from_[cell];
 }
 
 // Whether cell `cell` already shows what it should, with `erased` done in
@@ -288,14 +327,22 @@ int FramePlanner::next_change(int cell, int erased, int row) const {
 }
 
 void FramePlanner::reach(int to, std::int32_t cost, int from, Op op, int count) {
+  int cell = cell_of(to);
+  if (cost + least_bytes_after(cell, erased_of(to)) > bound_) return;
+  if (!is_reached_[cell]) {
+    is_reached_[cell] = 1;
+    int per_cell = 2 * attr_count_ * erase_kinds;
+    std::fill_n(costs_.begin() + cell * per_cell, per_cell, unreached);
+  }
   if (cost >= costs_[to]) return;
   costs_[to] = cost;
   steps_[to] = {from, op, static_cast<std::uint8_t>(count)};
 }
 
 void FramePlanner::end_at(std::int32_t cost, int from, Op op, int count) {
-  if (cost >= end_cost_) return;
+  if (cost >= end_cost_ || cost > bound_) return;
   end_cost_ = cost;
+  bound_ = cost;
   end_step_ = {from, op, static_cast<std::uint8_t>(count)};
 }
 
@@ -382,12 +429,16 @@ void FramePlanner::expand(int s) {
 }
 
 std::int32_t FramePlanner::search() {
-  std::size_t states = static_cast<std::size_t>((cell_count + 1) * 2 * attr_count_ * erase_kinds);
-  costs_.assign(states, unreached);
-  steps_.resize(states);
+  auto states = static_cast<std::size_t>(cell_count + 1) * 2 * static_cast<std::size_t>(attr_count_) * erase_kinds;
+  if (costs_.size() < states) {
+    costs_.resize(states);
+    steps_.resize(states);
+  }
+  is_reached_.assign(cell_count + 1, 0);
   int start_k = index_of(start_attr_);
   int first = next_change(0, nothing_erased, 0);
   if (first == cell_count) return end_cost_ = 0;
+  bound_ = plain_plan_bytes();
   // The start is no state: the cursor stands anywhere.
   move_on(start_row_ - 1, start_col_ - 1, first, nothing_erased, start_k, 0, -1, op_jump, 0);
   // Within a cell, steps lead from an unknown cursor to a known one, from
@@ -395,6 +446,7 @@ std::int32_t FramePlanner::search() {
   // that may: states are taken in that order.
   auto is_live = [&](int s) { return costs_[s] != unreached && costs_[s] < end_cost_; };
   for (int cell = 0; cell < cell_count; ++cell) {
+    if (!is_reached_[cell]) continue;
     for (int erased = 0; erased < erase_kinds; ++erased)
       for (int k = 0; k < attr_count_; ++k)
         if (int s = state(cell, false, k, erased); is_live(s)) expand_unknown_cursor(s);
@@ -410,7 +462,7 @@ std::int32_t FramePlanner::search() {
   int per_cell = 2 * attr_count_ * erase_kinds;
   // Past the last cell the cursor is unknown: writing column 80 left it so.
   int base = cell_count * per_cell;
-  for (int i = 0; i < per_cell; ++i)
+  for (int i = 0; is_reached_[cell_count] && i < per_cell; ++i)
     if (costs_[base + i] != unreached) end_at(costs_[base + i], base + i, op_end);
   return end_cost_;
 }
@@ -513,9 +565,12 @@ std::string ScreenRenderer::render(const Page& page, TerminalSize size) {
   } else {
     // A change of size may have moved or cut anything on the terminal.
     if (has_new_size || shown_ == Shown::message || shown_ == Shown::unknown) clear(out);
-    Page seen;
-    for (int i = 0; i < cell_count; ++i) seen[i] = seen_as(page[i]);
-    if (seen != shown_cells_) draw_changes(seen, size, out);
+    if (shown_ != Shown::page || page != last_page_) {
+      Page seen;
+      for (int i = 0; i < cell_count; ++i) seen[i] = seen_as(page[i]);
+      if (seen != shown_cells_) draw_changes(seen, size, out);
+      last_page_ = page;
+    }
     shown_ = Shown::page;
   }
   if (out.empty() || !is_synchronized_) return out;
@@ -544,7 +599,7 @@ void ScreenRenderer::draw_message(TerminalSize size, std::string& out) {
 // with a foreground on black without blink in force).
 void ScreenRenderer::draw_changes(const Page& seen, TerminalSize size, std::string& out) {
   Permits permits{size.cols == screen_cols, size.cols == screen_cols && size.rows == screen_rows};
-  FramePlanner over_shown(seen, shown_cells_, false, permits, cursor_row_, cursor_col_, attr_, plan_costs_, plan_steps_);
+  FramePlanner over_shown(seen, shown_cells_, false, permits, cursor_row_, cursor_col_, attr_, over_shown_);
   std::int32_t kept_bytes = over_shown.search();
   if (permits.may_erase_rest) {
     int erase_attr = attr_;
@@ -556,9 +611,7 @@ void ScreenRenderer::draw_changes(const Page& seen, TerminalSize size, std::stri
     std::int32_t drawn = 0;
     for (const Cell& c : seen) drawn += is_still_blank(c) ? 0 : 1;
     if (prefix + drawn < kept_bytes) {
-      std::vector<std::int32_t> costs;
-      std::vector<PlanStep> steps;
-      FramePlanner over_cleared(seen, shown_cells_, true, permits, cursor_row_, cursor_col_, erase_attr, costs, steps);
+      FramePlanner over_cleared(seen, shown_cells_, true, permits, cursor_row_, cursor_col_, erase_attr, over_cleared_);
       if (prefix + over_cleared.search() < kept_bytes) {
         append_sgr(attr_, erase_attr, out);
         out += "\x1b[2J";

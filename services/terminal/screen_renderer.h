@@ -99,6 +99,12 @@ class ScreenRenderer {
     std::uint8_t op = 0;
     std::uint8_t count = 0;   // cells erased by an ECH
   };
+  // The planner's memory, kept from frame to frame (internal).
+  struct PlanWorkspace {
+    std::vector<std::int32_t> costs;      // bytes to reach each state
+    std::vector<PlanStep> steps;          // the step that reached it
+    std::vector<std::uint8_t> is_reached;  // per cell: its states are in use
+  };
 
  private:
   enum class Shown { unknown, blank, page, message };
@@ -108,15 +114,15 @@ class ScreenRenderer {
   void draw_changes(const Page& seen, TerminalSize size, std::string& out);
 
   Shown shown_ = Shown::unknown;
+  Page last_page_{};               // as given to the last frame drawn
   Page shown_cells_{};             // as seen; character 0 where unknown
   TerminalSize shown_size_{0, 0};
   int cursor_row_ = 0;             // 0: position unknown
   int cursor_col_ = 0;
   int attr_ = -1;                  // attribute in force on the terminal; -1 unknown
   bool is_synchronized_ = false;
-  // The planner's workspace, kept from frame to frame.
-  std::vector<std::int32_t> plan_costs_;
-  std::vector<PlanStep> plan_steps_;
+  PlanWorkspace over_shown_;        // a plan over what the terminal shows
+  PlanWorkspace over_cleared_;      // and one after an erase of the display
 };
 
 }  // namespace corvale
