@@ -8,14 +8,6 @@
 namespace corvale {
 namespace {
 
-class NullHost final : public PlantHost {
- public:
-  void step() override {}
-  void locate(int, int) override {}
-  void write_text(std::string_view) override {}
-  void clear_screen() override {}
-};
-
 // Design inputs with the baseline captured, then intake_temp_f set.
 PlantState plant_at_intake(float intake_temp_f) {
   PlantState s;
@@ -32,7 +24,7 @@ void solve_pass_at_intake(benchmark::State& state, float intake_temp_f) {
   CountingHost counter;
   SolveTrace trace;
   solve_plant(s, counter, &trace);
-  NullHost host;
+  SilentHost host;
   for (auto _ : state) {
     solve_plant(s, host);
     benchmark::DoNotOptimize(s);

@@ -22,6 +22,16 @@ class PlantHost {
   ~PlantHost() = default;
 };
 
+// A host for a program without a screen or keys: no polling point serves
+// anything, and the screen writes go nowhere.
+class SilentHost final : public PlantHost {
+ public:
+  void step() override {}
+  void locate(int, int) override {}
+  void write_text(std::string_view) override {}
+  void clear_screen() override {}
+};
+
 // A host that does nothing but count polling points.
 class CountingHost final : public PlantHost {
  public:

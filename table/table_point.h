@@ -26,15 +26,6 @@
 
 namespace corvale {
 
-// A host for a program without a screen or keys.
-class SilentHost final : public PlantHost {
- public:
-  void step() override {}
-  void locate(int, int) override {}
-  void write_text(std::string_view) override {}
-  void clear_screen() override {}
-};
-
 enum class PointStatus {
   settled,            // both iterations met their test
   not_converged,      // an iteration ended at its bound; figures are its last step's
