@@ -1,0 +1,339 @@
+#include "table/series_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace corvale {
+namespace {
+
+using namespace std::string_literals;
+
+std::string hex(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.9g (%a)", value, value);
+  return text;
+}
+
+std::vector<std::string_view> input_names(const Series& series) {
+  std::vector<std::string_view> names;
+  for (const OperatorInput* input : series.inputs) names.push_back(input->name);
+  return names;
+}
+
+// The fault of reading `text`, which must have one.
+SeriesError fault_of(std::string_view text) {
+  try {
+    read_series_text(text, "year.csv");
+  } catch (const SeriesError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no fault";
+  return SeriesError("", 0, 0, 0, "");
+}
+
+TEST(SeriesReader, EachFaultIsNamedAtItsLineAndColumn) {
+  struct Case {
+    const char* name;
+    std::string text;
+    long line, column;
+    const char* reason_part;
+  };
+  const std::string long_label(70000, 'x');
+  const std::string half_label(40000, 'x');
+  const Case cases[] = {
+      {"unknown column", "time,intake_temp_f,cleanlines\n2026,48,0.9\n", 1, 20, "unknown column 'cleanlines'"},
+      {"label column not first", "intake_temp_f,time\n48,noon\n", 1, 15, "unknown column 'time'"},
+      {"empty column name", "intake_temp_f,\n48,\n", 1, 15, "unknown column ''"},
+      {"repeated input", "intake_temp_f,cleanliness,intake_temp_f\n48,0.9,48\n", 1, 27,
+       "column 'intake_temp_f' appears twice"},
+      {"repeated hours", "hours,intake_temp_f,hours\n1,48,1\n", 1, 21, "column 'hours' appears twice"},
+      {"thousands separator", "circ_gpm\n\"311,000\"\n", 2, 1, "'311,000' is not a number for circ_gpm"},
+      {"word", "intake_temp_f\nwarm\n", 2, 1, "'warm' is not a number for intake_temp_f"},
+      {"decimal comma", "time,intake_temp_f\nnoon,\"48,5\"\n", 2, 6, "'48,5' is not a number"},
+      {"hexadecimal", "intake_temp_f\n0x30\n", 2, 1, "'0x30' is not a number"},
+      {"two signs", "intake_temp_f\n+-48\n", 2, 1, "'+-48' is not a number"},
+      {"empty field", "intake_temp_f,cleanliness\n48,\n", 2, 4, "an empty field where cleanliness needs a number"},
+      {"blank field", "intake_temp_f,cleanliness\n48, \t\n", 2, 4, "an empty field where cleanliness"},
+      {"NaN", "intake_temp_f\nnan\n", 2, 1, "'nan' is not a finite number for intake_temp_f"},
+      {"infinity", "time,circ_gpm\nnoon,inf\n", 2, 6, "'inf' is not a finite number for circ_gpm"},
+      {"beyond the single range", "circ_gpm\n1e39\n", 2, 1, "'1e39' is beyond the range of a single"},
+      {"above the key limit", "intake_temp_f\n48\n100.5\n", 3, 1,
+       "intake_temp_f '100.5' is outside its limits: it must be from 29 to 100"},
+      {"below the key limit", "power_level\n0.2\n", 2, 1, "it must be from 0.25 to 1.05"},
+      {"flow not above 0", "circ_gpm\n0\n", 2, 1, "it must be above 0"},
+      {"recirculation 0", "recirc_frac\n0\n", 2, 1, "it must be from 0.00001 to 1"},
+      {"hours 0", "intake_temp_f,hours\n48,0\n", 2, 4, "hours '0' is not above 0"},
+      {"hours negative", "intake_temp_f,hours\n48,-1\n", 2, 4, "hours '-1' is not above 0"},
+      {"hours -0", "intake_temp_f,hours\n48,-0\n", 2, 4, "hours '-0' is not above 0"},
+      {"hours not a number", "hours,intake_temp_f\none,48\n", 2, 1, "'one' is not a number for hours"},
+      {"hours NaN", "hours,intake_temp_f\nNaN,48\n", 2, 1, "'NaN' is not a finite number for hours"},
+      {"hours beyond the double range", "hours\n1e309\n", 2, 1, "is beyond the range of a double"},
+      {"too many fields", "intake_temp_f\n48\n48,49\n", 3, 4, "more fields than the 1 of the header"},
+      {"trailing comma", "time,intake_temp_f\nnoon,48,\n", 2, 9, "more fields than the 2 of the header"},
+      {"too few fields", "intake_temp_f,cleanliness\n48\n", 2, 3, "1 field where the header has 2"},
+      {"too few fields, no line end", "time,intake_temp_f,cleanliness\nnoon,48", 2, 8, "2 fields where the header has 3"},
+      {"empty file", "", 1, 1, "the file is empty"},
+      {"byte-order mark alone", "\xEF\xBB\xBF", 1, 1, "the file is empty"},
+      {"blank lines only", "\n\r\n", 3, 1, "the file holds only blank lines"},
+      {"header alone", "time,intake_temp_f\n", 2, 1, "the file has a header but no rows"},
+      {"header alone, no line end", "intake_temp_f", 1, 14, "the file has a header but no rows"},
+      {"NUL byte", "intake_temp_f\n4\0"s "8\n", 2, 2, "a NUL byte"},
+      {"NUL byte in quotes", "time,intake_temp_f\n\"no\0on\",48\n"s, 2, 4, "a NUL byte"},
+      {"line over 64 KiB", "time,intake_temp_f\n" + long_label + ",48\n", 2, 65537, "a line longer than 65536 bytes"},
+      {"field over 64 KiB", "time,intake_temp_f\nnoon,48\n\"" + half_label + "\n" + half_label + "\",48\n", 3, 1,
+       "a field longer than 65536 bytes"},
+      {"quote in an unquoted field", "time,intake_temp_f\nab\"c,48\n", 2, 3, "a quote inside a field that does not begin"},
+      {"space before a quote", "time,intake_temp_f\n \"ab\",48\n", 2, 2, "a quote inside a field that does not begin"},
+      {"text after a closing quote", "time,intake_temp_f\n\"ab\"c,48\n", 2, 5, "a closing quote must be followed"},
+      {"space after a closing quote", "time,intake_temp_f\n\"ab\" ,48\n", 2, 5, "a closing quote must be followed"},
+      {"quote never closed", "time,intake_temp_f\nnoon,48\n\"ab,48\n", 3, 1, "a quoted field is not closed"},
+      {"lone carriage return", "intake_temp_f\r48\n", 1, 14, "a carriage return not followed by a line feed"},
+      {"carriage return ends the file", "intake_temp_f\n48\r", 2, 3, "a carriage return not followed"},
+      {"carriage return on a blank line", "intake_temp_f\n48\n\r49\n", 3, 1, "a carriage return not followed"},
+      {"first fault wins", "intake_temp_f\n48\n101\nwarm\n", 3, 1, "outside its limits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SeriesError e = fault_of(c.text);
+    EXPECT_EQ(e.line, c.line);
+    EXPECT_EQ(e.column, c.column);
+    EXPECT_NE(e.reason.find(c.reason_part), std::string::npos) << e.reason;
+    EXPECT_EQ(std::string(e.what()),
+              "year.csv:" + std::to_string(c.line) + ":" + std::to_string(c.column) + ": " + e.reason);
+    EXPECT_EQ(e.what(), std::string(e.what()).substr(0, std::string(e.what()).find('\n'))) << "one line";
+  }
+}
+
+TEST(SeriesReader, FaultOffsetIsTheBytesBeforeTheNamedPlace) {
+  const std::string text = "\xEF\xBB\xBFtime,intake_temp_f\r\nnoon,48\r\nnight,\"cold\"\r\n";
+  const SeriesError e = fault_of(text);
+  EXPECT_EQ(e.line, 3);
+  EXPECT_EQ(e.column, 7) << "the byte-order mark is no column";
+  EXPECT_EQ(e.offset, text.find("\"cold\""));
+}
+
+TEST(SeriesReader, ControlBytesOfAFieldAreEscapedInTheMessage) {
+  const SeriesError e = fault_of("intake_temp_f\n\"4\n8\"\n");
+  EXPECT_EQ(e.reason, "'4\\x0a8' is not a number for intake_temp_f");
+}
+
+TEST(SeriesReader, LabelHoursAndInputsAreReadRowByRow) {
+  const Series s = read_series_text(
+      "time,intake_temp_f,hours,cleanliness\n"
+      "2026-01-01T00:00,48.1,2,0.9\n"
+      "2026-01-01T02:00,29,0.5,1\n"
+      "2026-01-01T02:30,100,1e-3,0.4\n",
+      "year.csv");
+  ASSERT_TRUE(s.has_label);
+  EXPECT_EQ(s.label_header, "time");
+  EXPECT_EQ(input_names(s), (std::vector<std::string_view>{"intake_temp_f", "cleanliness"}));
+  ASSERT_TRUE(s.has_hours);
+  ASSERT_EQ(s.row_count, 3u);
+  struct Expected {
+    std::string_view label;
+    float intake_temp_f, cleanliness;
+    double hours;
+  };
+  const Expected rows[] = {{"2026-01-01T00:00", 48.1f, 0.9f, 2.0},
+                           {"2026-01-01T02:00", 29.0f, 1.0f, 0.5},
+                           {"2026-01-01T02:30", 100.0f, 0.4f, 1e-3}};
+  for (std::size_t i = 0; i < s.row_count; ++i) {
+    SCOPED_TRACE(testing::Message() << "row " << i);
+    const SeriesRow row = series_row(s, i);
+    EXPECT_EQ(row.label, rows[i].label);
+    ASSERT_EQ(row.values.size(), 2u);
+    EXPECT_EQ(row.values[0], rows[i].intake_temp_f) << hex(row.values[0]);
+    EXPECT_EQ(row.values[1], rows[i].cleanliness) << hex(row.values[1]);
+    EXPECT_EQ(row.hours, rows[i].hours) << hex(row.hours);
+  }
+}
+
+TEST(SeriesReader, WithoutLabelOrHoursColumnRowsHaveNoLabelAndLastOneHour) {
+  const Series s = read_series_text("hotwell_dev_f,vacuum_loss_inhg\n1.5,0\n3,0.25\n", "f");
+  EXPECT_FALSE(s.has_label);
+  EXPECT_FALSE(s.has_hours);
+  EXPECT_TRUE(s.labels.empty());
+  EXPECT_TRUE(s.hours.empty());
+  ASSERT_EQ(s.row_count, 2u);
+  EXPECT_EQ(series_row(s, 1).label, "");
+  EXPECT_EQ(series_row(s, 1).hours, 1.0);
+  EXPECT_EQ(series_row(s, 1).values[1], 0.25f);
+}
+
+TEST(SeriesReader, FirstColumnIsALabelOnlyWhenItNamesNoInput) {
+  struct Case {
+    const char* text;
+    bool has_label;
+    std::size_t inputs;
+    bool has_hours;
+  };
+  const Case cases[] = {
+      {"hours,intake_temp_f\n1,48\n", false, 1, true},
+      {"intake_temp_f,hours\n48,1\n", false, 1, true},
+      {"date,hours\n2026-01-01,3\n", true, 0, true},
+      {"\"\",intake_temp_f\n,48\n", true, 1, false},
+      {"date\n2026-01-01\n", true, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Series s = read_series_text(c.text, "f");
+    EXPECT_EQ(s.has_label, c.has_label);
+    EXPECT_EQ(s.inputs.size(), c.inputs);
+    EXPECT_EQ(s.has_hours, c.has_hours);
+    EXPECT_EQ(s.row_count, 1u);
+  }
+}
+
+TEST(SeriesReader, QuotedFieldsCarryCommasQuotesAndLineEnds) {
+  const Series s = read_series_text(
+      "\"when, exactly\",\"intake_temp_f\"\n"
+      "\"Jan 1, noon \"\"hot\"\"\",\"48\"\n"
+      "\"two\r\nlines\",49\n"
+      "\"\",50\n",
+      "f");
+  EXPECT_EQ(s.label_header, "when, exactly");
+  ASSERT_EQ(s.row_count, 3u);
+  EXPECT_EQ(series_row(s, 0).label, "Jan 1, noon \"hot\"");
+  EXPECT_EQ(series_row(s, 0).values[0], 48.0f);
+  EXPECT_EQ(series_row(s, 1).label, "two\r\nlines");
+  EXPECT_EQ(series_row(s, 2).label, "");
+  EXPECT_EQ(series_row(s, 2).values[0], 50.0f);
+}
+
+TEST(SeriesReader, LabelsAreKeptByteForByteAndNumbersAndNamesTrimmed) {
+  const Series s = read_series_text(" time\t, intake_temp_f ,hours\n  Mär 1 \t, 48 ,\" 2\t\"\n", "f");
+  EXPECT_EQ(s.label_header, " time\t");
+  ASSERT_EQ(s.row_count, 1u);
+  EXPECT_EQ(series_row(s, 0).label, "  Mär 1 \t");
+  EXPECT_EQ(series_row(s, 0).values[0], 48.0f);
+  EXPECT_EQ(series_row(s, 0).hours, 2.0);
+}
+
+TEST(SeriesReader, NumbersAreCLocaleDecimalsStoredAsTheNearestSingle) {
+  struct Case {
+    const char* text;
+    float value;
+  };
+  const Case cases[] = {{"311000", 311000.0f}, {"3.11e5", 311000.0f}, {"1e5", 100000.0f}, {"+2.5E+4", 25000.0f},
+                        {".5e6", 500000.0f},   {"7.", 7.0f},          {"0.1", 0.1f},      {"16777217", 16777216.0f},
+                        {"1e-40", 1e-40f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Series s = read_series_text(std::string("circ_gpm\n") + c.text + "\n", "f");
+    EXPECT_EQ(series_row(s, 0).values[0], c.value) << hex(series_row(s, 0).values[0]);
+  }
+}
+
+TEST(SeriesReader, LineEndsMayBeLfOrCrLfAndTheLastMayBeMissing) {
+  const std::vector<std::string> texts = {
+      "time,intake_temp_f\nnoon,48\nnight,40\n",
+      "time,intake_temp_f\r\nnoon,48\r\nnight,40\r\n",
+      "time,intake_temp_f\nnoon,48\nnight,40",
+      "time,intake_temp_f\r\nnoon,48\nnight,40",
+      "\xEF\xBB\xBFtime,intake_temp_f\n\nnoon,48\n\r\n\nnight,40\n\n",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const Series s = read_series_text(text, "f");
+    ASSERT_EQ(s.row_count, 2u);
+    EXPECT_EQ(s.label_header, "time");
+    EXPECT_EQ(series_row(s, 0).label, "noon");
+    EXPECT_EQ(series_row(s, 1).label, "night");
+    EXPECT_EQ(series_row(s, 1).values[0], 40.0f);
+  }
+}
+
+TEST(SeriesReader, ColumnOrderDoesNotChangeTheSeries) {
+  const Series a = read_series_text("t,cleanliness,hours,power_level,intake_temp_f\nx,0.9,2,0.5,60\ny,0.8,3,1,70\n", "f");
+  const Series b = read_series_text("t,intake_temp_f,power_level,cleanliness,hours\nx,60,0.5,0.9,2\ny,70,1,0.8,3\n", "f");
+  EXPECT_EQ(input_names(a), (std::vector<std::string_view>{"power_level", "intake_temp_f", "cleanliness"}));
+  EXPECT_EQ(input_names(b), input_names(a));
+  EXPECT_EQ(b.values, a.values);
+  EXPECT_EQ(b.hours, a.hours);
+  EXPECT_EQ(b.labels, a.labels);
+  EXPECT_EQ(b.label_ends, a.label_ends);
+}
+
+TEST(SeriesReader, RowInputsSetOnlyTheGivenFieldsOfThePlant) {
+  const Series s = read_series_text("recirc_frac,circ_gpm\n0.3,250000\n", "f");
+  PlantState plant{};
+  plant.intake_temp_f = 48.0f;
+  set_series_inputs(plant, s, 0);
+  EXPECT_EQ(plant.recirc_frac, Single(0.3f));
+  EXPECT_EQ(plant.circ_gpm, Single(250000.0f));
+  EXPECT_EQ(plant.intake_temp_f, Single(48.0f));
+}
+
+TEST(SeriesReader, PiecesFedAtAnySplitGiveTheWholeInputsSeries) {
+  const std::string text = "\xEF\xBB\xBF\"a,\"\"b\"\"\",intake_temp_f,hours\r\n\"x\r\ny\",48,2\r\nz,49,3";
+  const Series whole = read_series_text(text, "f");
+  for (std::size_t split = 0; split <= text.size(); ++split) {
+    SCOPED_TRACE(testing::Message() << "split at " << split);
+    SeriesReader reader("f");
+    reader.feed(std::string_view(text).substr(0, split));
+    reader.feed(std::string_view(text).substr(split));
+    const Series pieces = reader.finish();
+    EXPECT_EQ(pieces.label_header, whole.label_header);
+    EXPECT_EQ(pieces.labels, whole.labels);
+    EXPECT_EQ(pieces.label_ends, whole.label_ends);
+    EXPECT_EQ(pieces.values, whole.values);
+    EXPECT_EQ(pieces.hours, whole.hours);
+  }
+}
+
+class SeriesFile : public testing::Test {
+ protected:
+  std::string path_ = testing::TempDir() + "series_reader_test.csv";
+  void write(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
+  void TearDown() override { std::remove(path_.c_str()); }
+};
+
+TEST_F(SeriesFile, FileLargerThanAReadIsTheSameAsItsText) {
+  std::string text = "time,intake_temp_f,hours\n";
+  for (int i = 0; i < 20000; ++i) text += "\"row, " + std::to_string(i) + "\"," + std::to_string(29 + i % 70) + ".5,0.25\n";
+  write(text);
+  const Series from_file = read_series_file(path_);
+  const Series from_text = read_series_text(text, path_);
+  ASSERT_EQ(from_file.row_count, 20000u);
+  EXPECT_EQ(from_file.labels, from_text.labels);
+  EXPECT_EQ(from_file.label_ends, from_text.label_ends);
+  EXPECT_EQ(from_file.values, from_text.values);
+  EXPECT_EQ(series_row(from_file, 19999).label, "row, 19999");
+}
+
+TEST_F(SeriesFile, FaultsOfAFileNameIt) {
+  write("intake_temp_f\n48\nwarm\n");
+  try {
+    read_series_file(path_);
+    FAIL() << "no fault";
+  } catch (const SeriesError& e) {
+    EXPECT_EQ(std::string(e.what()), path_ + ":3:1: 'warm' is not a number for intake_temp_f");
+  }
+}
+
+TEST_F(SeriesFile, UnreadableFileIsAFaultNamingIt) {
+  try {
+    read_series_file(path_ + ".missing");
+    FAIL() << "no fault";
+  } catch (const SeriesError& e) {
+    EXPECT_EQ(std::string(e.what()), path_ + ".missing: cannot be opened: No such file or directory");
+    EXPECT_EQ(e.line, 0);
+  }
+  try {
+    read_series_file(testing::TempDir());
+    FAIL() << "no fault";
+  } catch (const SeriesError& e) {
+    EXPECT_EQ(std::string(e.what()), testing::TempDir() + ":1:1: cannot be read: Is a directory");
+  }
+}
+
+TEST(SeriesReader, FaultIsABadArgumentOfTheTable) {
+  EXPECT_THROW(read_series_text("", "f"), TableUsageError);
+}
+
+}  // namespace
+}  // namespace corvale
