@@ -166,8 +166,9 @@ void append_move(const Move& m, int r0, int c0, int r1, int c1, std::string& out
   }
 }
 
-// What has been erased of the terminal since the last row change, which
-// decides what each further cell shows before it is written.
+// What the frame has erased ahead of the next cell to settle: nothing, the
+// rest of the cell's row (EL), or the rest of the display (ED). It decides
+// what each further cell shows before it is written.
 enum Erased : int { nothing_erased = 0, row_erased = 1, rest_erased = 2, erase_kinds = 3 };
 
 enum Op : std::uint8_t { op_write, op_set_colour, op_jump, op_erase_chars_jump, op_erase_row, op_erase_rest, op_end, op_erase_chars_end };
@@ -485,7 +486,6 @@ void FramePlanner::emit(std::string& out, int& cursor_row, int& cursor_col, int&
   for (std::size_t n = 0; n < path.size(); ++n) {
     const ScreenRenderer::PlanStep& step = path[n];
     int to = to_states[n];
-    if (step.prev >= 0 && !is_cursor_there(step.prev)) row = 0;
     auto move_to_state = [&] {
       int t_cell = cell_of(to);
       int t_row = t_cell / screen_cols + 1, t_col = t_cell % screen_cols + 1;

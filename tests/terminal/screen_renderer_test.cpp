@@ -613,22 +613,30 @@ TEST(ScreenRenderer, RandomPagePairsLeaveTheTerminalShowingTheSecond) {
 }
 
 TEST(ScreenRenderer, ALongRunOfFramesKeepsTheTerminalEqualToThePage) {
-  std::mt19937 rng(9);
-  ScreenRenderer r;
-  StrictTerminal term;
-  r.take_cleared({});
-  Page page = random_page(rng);
-  for (int frame = 0; frame < 400; ++frame) {
-    SCOPED_TRACE(frame);
-    if (frame % 97 == 50) {
-      r.forget_screen();
-      term.scribble(rng);
+  const TerminalSize sizes[] = {{25, 80}, {30, 100}};
+  for (TerminalSize size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.cols << "x" << size.rows);
+    std::mt19937 rng(9);
+    ScreenRenderer r;
+    StrictTerminal term(size.rows, size.cols);
+    r.take_cleared(size);
+    Page page = random_page(rng);
+    for (int frame = 0; frame < 400; ++frame) {
+      SCOPED_TRACE(frame);
+      if (frame % 97 == 50) {
+        r.forget_screen();
+        term.scribble(rng);
+      }
+      std::string out = r.render(page, size);
+      term.feed(out);
+      ASSERT_EQ(term.difference(page), "") << visible(out);
+      ASSERT_EQ(term.faults(), std::vector<std::string>{}) << visible(out);
+      if (size.cols > screen_cols) {
+        ASSERT_EQ(term.at(1, size.cols).bg, -1) << "beside the page";
+        ASSERT_EQ(term.at(size.rows, 1).bg, -1) << "below the page";
+      }
+      page = changed_page(page, rng);
     }
-    std::string out = r.render(page, {});
-    term.feed(out);
-    ASSERT_EQ(term.difference(page), "") << visible(out);
-    ASSERT_EQ(term.faults(), std::vector<std::string>{}) << visible(out);
-    page = changed_page(page, rng);
   }
 }
 
