@@ -1,9 +1,11 @@
 #include "console/key_commands.h"
 
 #include <array>
+#include <cfloat>
 
 #include "console/help_pages.h"
 #include "console/lifecycle.h"
+#include "model/figures.h"
 #include "model/plant_solution.h"
 
 namespace corvale {
@@ -26,22 +28,39 @@ struct InputStep {
   float stored;  // value stored when the test holds
 };
 
-constexpr InputStep power_down{&PlantState::power_level, StepOp::subtract, 0.001f, Limit::below, 0.25f, 0.25f};
-constexpr InputStep power_up{&PlantState::power_level, StepOp::add, 0.001f, Limit::above, 1.05f, 1.05f};
+// The limits and floors are those of the input table.
+constexpr const OperatorInput& power = operator_input_named("power_level");
+constexpr const OperatorInput& intake = operator_input_named("intake_temp_f");
+constexpr const OperatorInput& cleanliness = operator_input_named("cleanliness");
+constexpr const OperatorInput& recirc = operator_input_named("recirc_frac");
+constexpr const OperatorInput& hotwell = operator_input_named("hotwell_dev_f");
+constexpr const OperatorInput& air_leak = operator_input_named("vacuum_loss_inhg");
+
+constexpr InputStep step_down(const OperatorInput& input, float amount) {
+  return {input.field, StepOp::subtract, amount, input.is_lowest_excluded ? Limit::at_or_below : Limit::below,
+          input.lowest, input.key_floor};
+}
+constexpr InputStep step_up(const OperatorInput& input, float amount) {
+  return {input.field, StepOp::add, amount, input.highest == FLT_MAX ? Limit::none : Limit::above, input.highest,
+          input.highest};
+}
+
+constexpr InputStep power_down = step_down(power, 0.001f);
+constexpr InputStep power_up = step_up(power, 0.001f);
 constexpr InputStep circ_down{&PlantState::circ_gpm, StepOp::multiply, 0.99f, Limit::none, 0, 0};
 constexpr InputStep circ_up{&PlantState::circ_gpm, StepOp::multiply, 1.01f, Limit::none, 0, 0};
-constexpr InputStep intake_down{&PlantState::intake_temp_f, StepOp::subtract, 0.5f, Limit::below, 29, 29};
-constexpr InputStep intake_up{&PlantState::intake_temp_f, StepOp::add, 0.5f, Limit::above, 100, 100};
-constexpr InputStep cleanliness_down{&PlantState::cleanliness, StepOp::subtract, 0.01f, Limit::below, 0.4f, 0.4f};
-constexpr InputStep cleanliness_up{&PlantState::cleanliness, StepOp::add, 0.01f, Limit::above, 1, 1};
+constexpr InputStep intake_down = step_down(intake, 0.5f);
+constexpr InputStep intake_up = step_up(intake, 0.5f);
+constexpr InputStep cleanliness_down = step_down(cleanliness, 0.01f);
+constexpr InputStep cleanliness_up = step_up(cleanliness, 0.01f);
 // The floor is the design value, so the recirculation fraction never
 // becomes 0.
-constexpr InputStep recirc_down{&PlantState::recirc_frac, StepOp::subtract, 0.01f, Limit::at_or_below, 0, 0.00001f};
-constexpr InputStep recirc_up{&PlantState::recirc_frac, StepOp::add, 0.01f, Limit::above, 1, 1};
-constexpr InputStep hotwell_down{&PlantState::hotwell_dev_f, StepOp::subtract, 0.1f, Limit::below, 0, 0};
-constexpr InputStep hotwell_up{&PlantState::hotwell_dev_f, StepOp::add, 0.1f, Limit::none, 0, 0};
-constexpr InputStep air_leak_up{&PlantState::vacuum_loss_inhg, StepOp::add, 0.01f, Limit::none, 0, 0};
-constexpr InputStep air_leak_down{&PlantState::vacuum_loss_inhg, StepOp::subtract, 0.01f, Limit::below, 0, 0};
+constexpr InputStep recirc_down = step_down(recirc, 0.01f);
+constexpr InputStep recirc_up = step_up(recirc, 0.01f);
+constexpr InputStep hotwell_down = step_down(hotwell, 0.1f);
+constexpr InputStep hotwell_up = step_up(hotwell, 0.1f);
+constexpr InputStep air_leak_up = step_up(air_leak, 0.01f);
+constexpr InputStep air_leak_down = step_down(air_leak, 0.01f);
 
 Extended changed(Single value, const InputStep& step) {
   switch (step.op) {

@@ -50,4 +50,12 @@ bool is_within_limits(const OperatorInput& input, float value) {
   return is_above_lowest && value <= input.highest;
 }
 
+float held_within_key_limits(const OperatorInput& input, float value) {
+  if (input.field == &PlantState::circ_gpm) return value;
+  bool is_below = input.is_lowest_excluded ? value <= input.lowest : value < input.lowest;
+  if (is_below) return input.key_floor;
+  if (value > input.highest) return input.highest;
+  return value;
+}
+
 }  // namespace corvale

@@ -36,13 +36,19 @@ struct Figure {
 };
 
 // An operator input: its figure and the limits its keys hold it within (a
-// value outside them cannot be reached from the console). Circulating flow
-// has no key limit, only that a flow of zero or below describes no
-// condenser; hotwell deviation and vacuum loss have no upper limit.
+// value outside them cannot be reached from the console). A key that steps
+// the value below `lowest` (to or below it, when `lowest` itself is
+// excluded) stores `key_floor`; one that steps it above `highest` stores
+// `highest`. Circulating flow has no key limit (its keys multiply), only
+// that a flow of zero or below describes no condenser; hotwell deviation
+// and vacuum loss have no upper limit. The recirculation fraction's floor
+// is its design value, 0.00001, yet a step down from just above it stores
+// what the subtraction gives, so every value above 0 can be reached.
 struct OperatorInput : Figure {
   float lowest;                  // smallest value allowed, the input's unit
   bool is_lowest_excluded;       // true: the value must be above `lowest`
   float highest;                 // largest value allowed (FLT_MAX: no limit)
+  float key_floor;               // what a down key stores below `lowest`
   std::string_view limits_text;  // the limits in words, for messages
 };
 
@@ -78,14 +84,14 @@ inline constexpr std::size_t result_figure_count = std::size(result_figures);
 // singles the keys compare with: 0.25, 1.05, 0.4 and 0.00001 as
 // single-precision constants; 29, 100, 1 and 0 exact.
 inline constexpr OperatorInput operator_input_table[] = {
-    // field                         name                    label                         mask       unit    row col          lowest    excl.  highest  limits
-    {{&PlantState::power_level,      "power_level",      {}, "Reactor power level (.%) ",  "#.###",   "unit",   5,  5, false}, 0.25f,    false, 1.05f,   "from 0.25 to 1.05"},
-    {{&PlantState::circ_gpm,         "circ_gpm",         {}, "Circ Pumps flow (gpm)  ",    "###,###", "gpm",    8,  5, false}, 0.0f,     true,  FLT_MAX, "above 0"},
-    {{&PlantState::intake_temp_f,    "intake_temp_f",    {}, "Ocean intake water (F)   ",  "###.#",   "F",     11,  5, false}, 29.0f,    false, 100.0f,  "from 29 to 100"},
-    {{&PlantState::cleanliness,      "cleanliness",      {}, "Cond. cleanliness (.%)    ", "#.##",    "unit",  14,  5, false}, 0.4f,     false, 1.0f,    "from 0.4 to 1"},
-    {{&PlantState::recirc_frac,      "recirc_frac",      {}, "Pump recirculation (.%)   ", "#.##",    "unit",  17,  5, false}, 0.00001f, false, 1.0f,    "from 0.00001 to 1"},
-    {{&PlantState::hotwell_dev_f,    "hotwell_dev_f",    {}, "Hotwell dev F           ",   "##.#",    "F",     14, 45, false}, 0.0f,     false, FLT_MAX, "0 or above"},
-    {{&PlantState::vacuum_loss_inhg, "vacuum_loss_inhg", {}, {},                           "##.##",   "in.Hg",  0,  0, false}, 0.0f,     false, FLT_MAX, "0 or above"},
+    // field                         name                    label                         mask       unit    row col          lowest    excl.  highest  floor     limits
+    {{&PlantState::power_level,      "power_level",      {}, "Reactor power level (.%) ",  "#.###",   "unit",   5,  5, false}, 0.25f,    false, 1.05f,   0.25f,    "from 0.25 to 1.05"},
+    {{&PlantState::circ_gpm,         "circ_gpm",         {}, "Circ Pumps flow (gpm)  ",    "###,###", "gpm",    8,  5, false}, 0.0f,     true,  FLT_MAX, 0.0f,     "above 0"},
+    {{&PlantState::intake_temp_f,    "intake_temp_f",    {}, "Ocean intake water (F)   ",  "###.#",   "F",     11,  5, false}, 29.0f,    false, 100.0f,  29.0f,    "from 29 to 100"},
+    {{&PlantState::cleanliness,      "cleanliness",      {}, "Cond. cleanliness (.%)    ", "#.##",    "unit",  14,  5, false}, 0.4f,     false, 1.0f,    0.4f,     "from 0.4 to 1"},
+    {{&PlantState::recirc_frac,      "recirc_frac",      {}, "Pump recirculation (.%)   ", "#.##",    "unit",  17,  5, false}, 0.0f,     true,  1.0f,    0.00001f, "above 0, up to 1"},
+    {{&PlantState::hotwell_dev_f,    "hotwell_dev_f",    {}, "Hotwell dev F           ",   "##.#",    "F",     14, 45, false}, 0.0f,     false, FLT_MAX, 0.0f,     "0 or above"},
+    {{&PlantState::vacuum_loss_inhg, "vacuum_loss_inhg", {}, {},                           "##.##",   "in.Hg",  0,  0, false}, 0.0f,     false, FLT_MAX, 0.0f,     "0 or above"},
 };
 
 // The figure named `name`, among the results and then the inputs; a name
@@ -96,6 +102,13 @@ consteval const Figure& figure_named(std::string_view name) {
   for (const OperatorInput& input : operator_input_table)
     if (input.name == name) return input;
   throw "no figure of that name";
+}
+
+// The input named `name`; a name that is none stops the build.
+consteval const OperatorInput& operator_input_named(std::string_view name) {
+  for (const OperatorInput& input : operator_input_table)
+    if (input.name == name) return input;
+  throw "no input of that name";
 }
 
 // The position of the result named `name` in result_figures.
@@ -113,5 +126,10 @@ const OperatorInput* find_operator_input(std::string_view name);
 
 // Whether a stored value lies within the input's limits.
 bool is_within_limits(const OperatorInput& input, float value);
+
+// `value` held within the input's limits as its keys hold it: `key_floor`
+// below the lowest, the highest above it. Circulating flow, which its keys
+// never take to 0, is returned as it is.
+float held_within_key_limits(const OperatorInput& input, float value);
 
 }  // namespace corvale

@@ -29,7 +29,7 @@ Inputs, their limits and design values:
   circ_gpm          circulating-water flow, gpm         above 0        311000
   intake_temp_f     ocean intake temperature, deg F     29 to 100      48
   cleanliness       condenser cleanliness factor        0.4 to 1       0.95
-  recirc_frac       recirculated discharge fraction     0.00001 to 1   0.00001
+  recirc_frac       recirculated discharge fraction     above 0 to 1   0.00001
   hotwell_dev_f     hotwell above saturation, deg F     0 or above     1.5
   vacuum_loss_inhg  air-leak backpressure, in.Hg        0 or above     0
 

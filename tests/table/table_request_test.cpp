@@ -64,8 +64,9 @@ TEST(TableRequest, ValuesAtTheKeyLimitsAreAcceptedAndJustBeyondRefused) {
       {"intake_temp_f=100", true},       {"intake_temp_f=100.01", false},
       {"cleanliness=0.4", true},         {"cleanliness=0.39", false},
       {"cleanliness=1", true},           {"cleanliness=1.01", false},
-      {"recirc_frac=0.00001", true},     {"recirc_frac=0.0000099", false},
-      {"recirc_frac=1", true},           {"recirc_frac=0", false},
+      {"recirc_frac=0.00001", true},     {"recirc_frac=0.0000099", true},  // F9 from just above the floor
+      {"recirc_frac=1e-30", true},       {"recirc_frac=0", false},
+      {"recirc_frac=1", true},           {"recirc_frac=1.0000001", false},
       {"hotwell_dev_f=0", true},         {"hotwell_dev_f=-0.1", false},
       {"vacuum_loss_inhg=0", true},      {"vacuum_loss_inhg=-0.01", false},
       {"vacuum_loss_inhg=25", true},     {"circ_gpm=1e30", true},

@@ -296,7 +296,7 @@ TEST(TableRun, BadArgumentsGiveOneLineExitTwoAndNoTable) {
       {{"intake_temp_f=29:100.5:0.5"}, "the point 100.5 is outside the limits"},
       {{"intake_temp_f=28.5"}, "intake_temp_f must be from 29 to 100"},
       {{"cleanliness=0.3"}, "cleanliness must be from 0.4 to 1"},
-      {{"recirc_frac=0"}, "recirc_frac must be from 0.00001 to 1"},
+      {{"recirc_frac=0"}, "recirc_frac must be above 0, up to 1"},
       {{"recirc_frac=0.5:1.01:0.01"}, "outside the limits"},
       {{"hotwell_dev_f=-1"}, "hotwell_dev_f must be 0 or above"},
       {{"vacuum_loss_inhg=-0.01"}, "vacuum_loss_inhg must be 0 or above"},
