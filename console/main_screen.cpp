@@ -85,6 +85,7 @@ struct ScreenItem {
   ItemColor color;
   std::string_view text;            // literal or label; empty for a value alone
   const Figure* figure;             // value written behind the text, or none
+  std::string_view figure_name;     // the figure's name, or empty: for the compile-time checks
   bool ends_line;
   Single PlantState::*alarm;        // alarm line: the level that chooses the message
   std::span<const AlarmMessage> messages;
@@ -96,25 +97,25 @@ struct ScreenItem {
 };
 
 constexpr ScreenItem text(int row, int col, ItemColor color, std::string_view t, bool ends = false) {
-  return {ItemKind::text, row, col, color, t, nullptr, ends, nullptr, {}};
+  return {ItemKind::text, row, col, color, t, nullptr, {}, ends, nullptr, {}};
 }
 // A figure's label, at the figure's place.
 constexpr ScreenItem label(const Figure& f, ItemColor color) {
-  return {ItemKind::text, f.row, f.col, color, f.label, nullptr, false, nullptr, {}};
+  return {ItemKind::text, f.row, f.col, color, f.label, nullptr, {}, false, nullptr, {}};
 }
 // A figure's value behind its label; always the last item of its row.
 constexpr ScreenItem value(const Figure& f, ItemColor color) {
-  return {ItemKind::text, f.row, f.value_col(), color, {}, &f, true, nullptr, {}};
+  return {ItemKind::text, f.row, f.value_col(), color, {}, &f, f.name, true, nullptr, {}};
 }
 // A figure's label and value in one write.
 constexpr ScreenItem labelled(const Figure& f, ItemColor color) {
-  return {ItemKind::text, f.row, f.col, color, f.label, &f, true, nullptr, {}};
+  return {ItemKind::text, f.row, f.col, color, f.label, &f, f.name, true, nullptr, {}};
 }
 constexpr ScreenItem trip_display(int row, int col) {
-  return {ItemKind::trip_display, row, col, keep, {}, nullptr, false, nullptr, {}};
+  return {ItemKind::trip_display, row, col, keep, {}, nullptr, {}, false, nullptr, {}};
 }
 constexpr ScreenItem alarm_line(int row, Single PlantState::*alarm, std::span<const AlarmMessage> messages) {
-  return {ItemKind::alarm_line, row, 40, keep, {}, nullptr, false, alarm, messages};
+  return {ItemKind::alarm_line, row, 40, keep, {}, nullptr, {}, false, alarm, messages};
 }
 
 constexpr bool ends_line = true;
@@ -188,17 +189,20 @@ constexpr ScreenItem layout[] = {
 };
 
 // Every figure the tables place on the screen is drawn by exactly one item,
-// and no item draws a figure they leave off it.
-constexpr int items_drawing(const Figure& f) {
+// and no item draws a figure they leave off it. Figures are told apart by
+// their names, which are unique: addresses, and an input's conversion to
+// its figure, are no constant expressions once the undefined-behaviour
+// sanitizer checks them for null.
+constexpr int items_drawing(std::string_view name) {
   int n = 0;
-  for (const ScreenItem& item : layout) n += item.figure == &f;
+  for (const ScreenItem& item : layout) n += item.figure_name == name;
   return n;
 }
 static_assert([] {
   for (const Figure& f : result_figures)
-    if (items_drawing(f) != (f.is_on_screen() ? 1 : 0)) return false;
+    if (items_drawing(f.name) != (f.row != 0 ? 1 : 0)) return false;
   for (const OperatorInput& input : operator_input_table)
-    if (items_drawing(input) != (input.is_on_screen() ? 1 : 0)) return false;
+    if (items_drawing(input.name) != (input.row != 0 ? 1 : 0)) return false;
   return true;
 }(), "the main screen draws each figure the tables place on it, once");
 
