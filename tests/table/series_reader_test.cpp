@@ -65,7 +65,7 @@ TEST(SeriesReader, EachFaultIsNamedAtItsLineAndColumn) {
        "intake_temp_f '100.5' is outside its limits: it must be from 29 to 100"},
       {"below the key limit", "power_level\n0.2\n", 2, 1, "it must be from 0.25 to 1.05"},
       {"flow not above 0", "circ_gpm\n0\n", 2, 1, "it must be above 0"},
-      {"recirculation 0", "recirc_frac\n0\n", 2, 1, "it must be from 0.00001 to 1"},
+      {"recirculation 0", "recirc_frac\n0\n", 2, 1, "it must be above 0, up to 1"},
       {"hours 0", "intake_temp_f,hours\n48,0\n", 2, 4, "hours '0' is not above 0"},
       {"hours negative", "intake_temp_f,hours\n48,-1\n", 2, 4, "hours '-1' is not above 0"},
       {"hours -0", "intake_temp_f,hours\n48,-0\n", 2, 4, "hours '-0' is not above 0"},
