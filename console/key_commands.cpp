@@ -156,6 +156,9 @@ void refresh_screen(Program& p) {
   Console& c = p.console;
   c.poll_traps();
   c.clear_screen();
+  // On a terminal the page alone is cleared; what other programs wrote
+  // there goes only when the whole page is sent again.
+  c.repaint_terminal();
 }
 
 }  // namespace corvale

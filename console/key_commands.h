@@ -32,7 +32,8 @@ std::span<const KeyCommand> key_commands();
 void arm_key_commands(Program& p);
 
 // Alt-R: clears the active page; the drawing that follows puts back only
-// what belongs there.
+// what belongs there. The terminal is sent the whole page again, which also
+// wipes what other programs wrote on it.
 void refresh_screen(Program& p);
 
 }  // namespace corvale

@@ -80,6 +80,11 @@ class Console {
   // `seen` (presenting first). Without a port both do nothing.
   void present();
   void wait_for_input(std::uint64_t seen);
+  // The terminal is to be sent the whole page at the next present, as after
+  // a clearing of the physical screen.
+  void repaint_terminal() {
+    if (port_) port_->repaint();
+  }
 
   // Number of trap actions started so far.
   std::uint64_t served_count() const { return served_; }

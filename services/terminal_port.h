@@ -21,6 +21,9 @@ class TerminalPort {
   // Blocks until the keyboard's event count differs from `seen` (a press,
   // a resize or a signal); called when the program has nothing else to do.
   virtual void wait_for_input(Keyboard& keyboard, std::uint64_t seen) = 0;
+  // What the terminal shows may no longer be the page (another program
+  // wrote to it): the next `present` sends the whole page again.
+  virtual void repaint() {}
   // Ends the session with the terminal: the last page stays shown (or the
   // screen is blanked when the display mode was changed during the run),
   // the cursor shows again and every terminal setting is restored.

@@ -92,6 +92,7 @@ class Terminal final : public TerminalPort {
 
   void present(const Page& visible) override;
   void wait_for_input(Keyboard& keyboard, std::uint64_t seen) override;
+  void repaint() override { is_repaint_due_.store(true); }
   void finish(const Page& last, bool blank_screen) override;
 
   // The failure path: stops the reader and restores the terminal, leaving

@@ -244,6 +244,19 @@ TEST(OperatorConsole, ZeroGainLossTakesThePresentOutputAsTheBaseline) {
   EXPECT_EQ(s.text(6, 66, 9), gross);
 }
 
+// Another program writing to the terminal leaves its text on the screen
+// until Alt-R sends the whole page again.
+TEST(OperatorConsole, RefreshWipesWhatAnotherProgramWroteOnTheTerminal) {
+  SessionOptions o;
+  o.keeps_terminal_open = true;
+  Session s(o);
+  start_on_design(s);
+  s.write_from_elsewhere("\x1b[2;3Hmessage from another program\x1b[19;60Hxx");
+  ASSERT_TRUE(s.wait_for([&] { return s.text(2, 3, 7) == "message"; })) << screen_text(s);
+  s.send(key::alt_r);
+  ASSERT_TRUE(s.wait_for([&] { return shows(s, golden::design_screen); })) << screen_text(s);
+}
+
 TEST(OperatorConsole, HelpPagesShowAndReturnToTheMainScreen) {
   Session s;
   start_on_design(s);

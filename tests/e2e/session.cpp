@@ -228,6 +228,15 @@ std::string Session::error_text() {
   return error_;
 }
 
+void Session::write_from_elsewhere(std::string_view bytes) {
+  if (slave_ < 0) return;
+  while (!bytes.empty()) {
+    ssize_t n = ::write(slave_, bytes.data(), bytes.size());
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 int Session::unread_input() const {
   int n = 0;
   if (slave_ < 0 || ioctl(slave_, FIONREAD, &n) != 0) return -1;

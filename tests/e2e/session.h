@@ -73,6 +73,10 @@ class Session {
   std::vector<std::string> screen_lines() const { return screen_.lines(); }
   const VtScreen& screen() const { return screen_; }
 
+  // Another program writes `bytes` to the same terminal (with
+  // `keeps_terminal_open`); they show on the screen at the next pump.
+  void write_from_elsewhere(std::string_view bytes);
+
   // Changes the terminal's size; the program is told by SIGWINCH.
   void resize(int rows, int cols);
   // Closes the terminal (a hang-up, as when its window is closed).
