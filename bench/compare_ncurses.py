@@ -278,7 +278,7 @@ def ratio(p, n):
 
 def main():
     ap = argparse.ArgumentParser(description="Bytes per frame against ncurses.")
-    ap.add_argument("binary", nargs="?", default=os.path.join(measure_terminal.RELEASE_DIR, "console", "corvale"))
+    ap.add_argument("binary", nargs="?", default=os.path.join(measure_terminal.RELEASE_DIR, "simulator", "corvale"))
     ap.add_argument("--build", action="store_true", help="build a Release binary in build/release first")
     ap.add_argument("--sync", action="store_true", help="the terminal reports synchronized updates")
     ap.add_argument("--frames", action="store_true", help="print every frame's figures too")

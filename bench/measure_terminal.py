@@ -484,7 +484,7 @@ def span(values):
 
 def main():
     ap = argparse.ArgumentParser(description="Figures of the console on a pseudo-terminal.")
-    ap.add_argument("binary", nargs="?", default=os.path.join(RELEASE_DIR, "console", "corvale"))
+    ap.add_argument("binary", nargs="?", default=os.path.join(RELEASE_DIR, "simulator", "corvale"))
     ap.add_argument("--build", action="store_true", help="build a Release binary in build/release first")
     ap.add_argument("--seconds", type=float, default=10.0, help="length of the static screen")
     ap.add_argument("--presses", type=int, default=200, help="key presses for the delay")

@@ -14,9 +14,9 @@
 #include <cstring>
 #include <string>
 
-#include "console/key_commands.h"
-#include "console/lifecycle.h"
-#include "console/program.h"
+#include "simulator/key_commands.h"
+#include "simulator/lifecycle.h"
+#include "simulator/program.h"
 #include "model/plant_state.h"
 #include "services/terminal/screen_renderer.h"
 

@@ -14,7 +14,7 @@
 
 #include "screens.h"
 #include "session.h"
-#include "tests/console/golden_screens.h"
+#include "tests/simulator/golden_screens.h"
 #include "tests/test_support.h"
 
 namespace corvale::e2e {

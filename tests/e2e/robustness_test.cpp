@@ -30,7 +30,7 @@
 #include "services/key_press.h"
 #include "services/terminal/input_decoder.h"
 #include "session.h"
-#include "tests/console/golden_screens.h"
+#include "tests/simulator/golden_screens.h"
 #include "tests/test_support.h"
 
 namespace corvale::e2e {

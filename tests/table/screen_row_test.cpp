@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "console/main_screen.h"
+#include "simulator/main_screen.h"
 #include "table/table_output.h"
 #include "table/table_point.h"
-#include "tests/console/console_fixture.h"
+#include "tests/simulator/console_fixture.h"
 
 namespace corvale::headless {
 namespace {

@@ -1,6 +1,6 @@
-#include "console/main_screen.h"
+#include "simulator/main_screen.h"
 
-#include "tests/console/console_fixture.h"
+#include "tests/simulator/console_fixture.h"
 
 namespace corvale::headless {
 namespace {

@@ -1,10 +1,10 @@
-#include "console/lifecycle.h"
+#include "simulator/lifecycle.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "console/key_commands.h"
-#include "console/main_screen.h"
+#include "simulator/key_commands.h"
+#include "simulator/main_screen.h"
 #include "model/plant_pass.h"
 
 namespace corvale {

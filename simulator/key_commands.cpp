@@ -1,10 +1,10 @@
-#include "console/key_commands.h"
+#include "simulator/key_commands.h"
 
 #include <array>
 #include <cfloat>
 
-#include "console/help_pages.h"
-#include "console/lifecycle.h"
+#include "simulator/help_pages.h"
+#include "simulator/lifecycle.h"
 #include "model/figures.h"
 #include "model/plant_solution.h"
 

@@ -12,7 +12,7 @@
 #include <span>
 #include <string_view>
 
-#include "console/program.h"
+#include "simulator/program.h"
 
 namespace corvale {
 

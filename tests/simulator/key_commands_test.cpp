@@ -1,9 +1,9 @@
-#include "console/key_commands.h"
+#include "simulator/key_commands.h"
 
 #include <bit>
 #include <cstdio>
 
-#include "tests/console/console_fixture.h"
+#include "tests/simulator/console_fixture.h"
 #include "tests/test_support.h"
 
 namespace corvale::headless {

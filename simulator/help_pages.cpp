@@ -1,4 +1,4 @@
-#include "console/help_pages.h"
+#include "simulator/help_pages.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "console/main_screen.h"
+#include "simulator/main_screen.h"
 
 #include <array>
 #include <span>

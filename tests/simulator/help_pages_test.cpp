@@ -1,6 +1,6 @@
-#include "console/help_pages.h"
+#include "simulator/help_pages.h"
 
-#include "tests/console/console_fixture.h"
+#include "tests/simulator/console_fixture.h"
 
 namespace corvale::headless {
 namespace {

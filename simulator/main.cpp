@@ -16,8 +16,8 @@
 #include <cstring>
 #include <exception>
 
-#include "console/lifecycle.h"
-#include "console/program.h"
+#include "simulator/lifecycle.h"
+#include "simulator/program.h"
 #include "services/console.h"
 #include "services/terminal/terminal.h"
 #include "services/terminal/tty_device.h"

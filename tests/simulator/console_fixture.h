@@ -18,11 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console/key_commands.h"
-#include "console/lifecycle.h"
-#include "console/program.h"
+#include "simulator/key_commands.h"
+#include "simulator/lifecycle.h"
+#include "simulator/program.h"
 #include "model/plant_state.h"
-#include "tests/console/golden_screens.h"
+#include "tests/simulator/golden_screens.h"
 #include "tests/test_support.h"
 
 namespace corvale::headless {

@@ -12,7 +12,7 @@
 
 #include <string_view>
 
-#include "console/program.h"
+#include "simulator/program.h"
 #include "model/plant_pass.h"
 
 namespace corvale {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <span>
 
-#include "console/program.h"
+#include "simulator/program.h"
 
 namespace corvale {
 

@@ -1,4 +1,4 @@
-#include "console/lifecycle.h"
+#include "simulator/lifecycle.h"
 
 #include <gtest/gtest.h>
 
