@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 #include "services/field_format.h"
 
@@ -9,17 +10,24 @@ namespace corvale {
 namespace {
 
 constexpr std::size_t bp_alarm_figure = result_index("bp_alarm");
+constexpr std::size_t gross_mwe_figure = result_index("gross_mwe");
+constexpr std::size_t value_figure = result_index("value_per_day");
 // The baseline is a gross output, printed as the screen prints one.
 constexpr std::string_view baseline_mask = figure_named("gross_mwe").mask;
 
 // Dollars and cents per day per unit of the input; not a screen figure.
 constexpr std::string_view marginal_mask = "########,.##";
+// Hours of a series row, to the second's hundredth part of an hour.
+constexpr std::string_view hours_mask = "#####,.##";
 
 constexpr std::string_view column_gap = "  ";
 
 int text_width(std::string_view heading, std::string_view mask) {
   return static_cast<int>(std::max(heading.size(), format_using(mask, 0).size()));
 }
+
+std::string csv_number(float value);
+std::string grouped_hours(double hours);
 
 // An input's screen mask with at least `decimals` fraction digits.
 std::string input_mask(const OperatorInput& input, int decimals) {
@@ -42,14 +50,42 @@ void add_figure_columns(TableLayout& layout, bool is_model_value) {
     if (result_figures[i].is_model_value == is_model_value) layout.columns.push_back(figure_column(i));
 }
 
-std::optional<float> column_value(const TableColumn& c, const TableRow& row) {
+// The difference of a figure between the changed case and the row, as a
+// single; none when either failed.
+std::optional<float> change_of(const TableLine& line, std::size_t figure) {
+  if (!line.changed || line.row.status == PointStatus::unable_to_compute ||
+      line.changed->status == PointStatus::unable_to_compute)
+    return std::nullopt;
+  Single change;
+  change = Extended(line.changed->figures[figure]) - Extended(line.row.figures[figure]);
+  return change.value();
+}
+
+std::optional<float> column_value(const TableColumn& c, const TableLine& line) {
+  const TableRow& row = line.row;
   switch (c.source) {
     case TableColumn::Source::swept_input: return row.swept_values[static_cast<std::size_t>(c.swept_index)];
+    case TableColumn::Source::series_input: return line.series_values[static_cast<std::size_t>(c.swept_index)];
     case TableColumn::Source::marginal: return row.marginal_per_unit;
     case TableColumn::Source::result:
       if (row.status == PointStatus::unable_to_compute) return std::nullopt;
       return row.figures[c.figure];
+    case TableColumn::Source::changed_gross_mwe:
+      if (!line.changed || line.changed->status == PointStatus::unable_to_compute) return std::nullopt;
+      return line.changed->figures[gross_mwe_figure];
+    case TableColumn::Source::delta_gross_mwe: return change_of(line, gross_mwe_figure);
+    case TableColumn::Source::delta_value_per_day: return change_of(line, value_figure);
+    case TableColumn::Source::label:
+    case TableColumn::Source::hours: return std::nullopt;  // not singles
   }
+  return std::nullopt;
+}
+
+// A field that is no single: the label, or the hours.
+std::optional<std::string> text_of(const TableColumn& c, const TableLine& line, bool is_csv) {
+  if (c.source == TableColumn::Source::label) return is_csv ? csv_field(line.label) : std::string(line.label);
+  if (c.source == TableColumn::Source::hours)
+    return is_csv ? shortest_decimal(line.hours) : grouped_hours(line.hours);
   return std::nullopt;
 }
 
@@ -61,10 +97,28 @@ std::string csv_number(float value) {
   return std::string(text, end);
 }
 
-void append_aligned(std::string& line, std::string_view field, int width, bool is_first) {
+void append_aligned(std::string& line, std::string_view field, int width, bool is_first, bool is_left = false) {
   if (!is_first) line += column_gap;
-  if (static_cast<int>(field.size()) < width) line.append(static_cast<std::size_t>(width) - field.size(), ' ');
+  std::size_t pad = static_cast<int>(field.size()) < width ? static_cast<std::size_t>(width) - field.size() : 0;
+  if (!is_left) line.append(pad, ' ');
   line += field;
+  if (is_left) line.append(pad, ' ');
+}
+
+// Hours with two decimals and thousands grouped: "8,760.00".
+std::string grouped_hours(double hours) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.2f", hours);
+  std::string digits(text);
+  std::size_t point = digits.find('.');
+  std::size_t first = digits[0] == '-' ? 1 : 0;
+  for (std::size_t at = point; at > first + 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+TableColumn plain_column(TableColumn::Source source, std::string csv_name, std::string heading, std::string_view mask) {
+  int width = text_width(heading, mask);
+  return {source, -1, 0, std::move(csv_name), std::move(heading), std::string(mask), width};
 }
 
 std::string trimmed(std::string text) {
@@ -83,9 +137,25 @@ std::string setting_text(const OperatorInput& input, float value) {
 
 }  // namespace
 
-TableLayout table_layout(const TableRequest& request) {
+TableLayout table_layout(const TableRequest& request, const Series* series) {
   TableLayout layout;
   layout.is_csv = request.is_csv;
+  if (series) {
+    if (series->has_label) {
+      std::size_t widest = series->label_header.size();
+      for (std::size_t i = 0; i < series->row_count; ++i) widest = std::max(widest, series_row(*series, i).label.size());
+      layout.columns.push_back({TableColumn::Source::label, -1, 0, series->label_header, series->label_header, {},
+                                static_cast<int>(widest)});
+    }
+    for (std::size_t i = 0; i < series->inputs.size(); ++i) {
+      const OperatorInput& input = *series->inputs[i];
+      layout.columns.push_back({TableColumn::Source::series_input, static_cast<int>(i), 0, std::string(input.name),
+                                std::string(input.name), std::string(input.mask), text_width(input.name, input.mask)});
+    }
+    if (series->has_hours)
+      layout.columns.push_back(plain_column(TableColumn::Source::hours, std::string(series_hours_column),
+                                            std::string(series_hours_column), hours_mask));
+  }
   for (std::size_t i = 0; i < request.sweeps.size(); ++i) {
     const SweepRange& sweep = request.sweeps[i];
     std::string mask = input_mask(*sweep.input, sweep.decimals_typed);
@@ -96,31 +166,57 @@ TableLayout table_layout(const TableRequest& request) {
   add_figure_columns(layout, false);
   if (!request.sweeps.empty()) {
     const OperatorInput& inner = *request.sweeps.back().input;
-    std::string heading = "$/day per " + std::string(inner.unit);
-    layout.columns.push_back({TableColumn::Source::marginal, -1, 0, "marginal_per_" + std::string(inner.name),
-                              heading, std::string(marginal_mask), text_width(heading, marginal_mask)});
+    layout.columns.push_back(plain_column(TableColumn::Source::marginal, "marginal_per_" + std::string(inner.name),
+                                          "$/day per " + std::string(inner.unit), marginal_mask));
   }
   add_figure_columns(layout, true);
+  if (request.has_changes()) {
+    layout.columns.push_back(plain_column(TableColumn::Source::changed_gross_mwe, "changed_gross_mwe", "Chg MWE",
+                                          result_figures[gross_mwe_figure].mask));
+    layout.columns.push_back(plain_column(TableColumn::Source::delta_gross_mwe, "delta_gross_mwe", "dMWE",
+                                          result_figures[gross_mwe_figure].mask));
+    layout.columns.push_back(plain_column(TableColumn::Source::delta_value_per_day, "delta_value_per_day", "d$/day",
+                                          result_figures[result_index("gain_loss_per_day")].mask));
+    layout.has_changed_status = true;
+  }
   return layout;
 }
 
-std::string table_preamble(const TableRequest& request, const PlantState& start) {
+std::string table_preamble(const TableRequest& request, const PlantState& start, const Series* series) {
   if (request.is_csv) return {};
-  std::string text = "Baseline: ";
+  std::string text;
+  if (series) {
+    text += "Series: " + (request.series_path == "-" ? std::string(series_stdin_name) : request.series_path) + ", " +
+            std::to_string(series->row_count) + (series->row_count == 1 ? " row\n" : " rows\n");
+  }
+  text += "Baseline: ";
   if (request.baseline_inputs.empty()) text += "design inputs";
   for (std::size_t i = 0; i < request.baseline_inputs.size(); ++i)
     text += (i ? ", " : "") + setting_text(*request.baseline_inputs[i].input, request.baseline_inputs[i].value);
   text += "; gross MWE " + trimmed(format_using(baseline_mask, start.baseline_mwe.value()));
   if (start.bp_alarm == 3) text += " (tripped)";
+  if (start.not_converged == 1) text += " (its solution did not converge)";
+  if (request.has_changes()) {
+    text += "\nChange: ";
+    for (std::size_t i = 0; i < request.changes.size(); ++i) {
+      const InputChange& c = request.changes[i];
+      char delta[32];
+      auto [end, ec] = std::to_chars(delta, delta + sizeof delta, c.delta);
+      text += (i ? ", " : "") + std::string(c.input->name) + (c.delta < 0 ? " " : " +") + std::string(delta, end);
+    }
+    text += " (held within the key limits)";
+  }
   text += "\nFixed inputs: ";
   bool is_first = true;
   for (const OperatorInput& input : operator_inputs()) {
     bool is_swept = std::any_of(request.sweeps.begin(), request.sweeps.end(),
                                 [&](const SweepRange& s) { return s.input == &input; });
-    if (is_swept) continue;
+    bool is_in_series = series && std::find(series->inputs.begin(), series->inputs.end(), &input) != series->inputs.end();
+    if (is_swept || is_in_series) continue;
     text += (is_first ? "" : ", ") + setting_text(input, (start.*input.field).value());
     is_first = false;
   }
+  if (is_first) text += "none";
   return text + "\n\n";
 }
 
@@ -129,19 +225,29 @@ std::string table_heading(const TableLayout& layout) {
   bool is_first = true;
   for (const TableColumn& c : layout.columns) {
     if (layout.is_csv)
-      line += (is_first ? "" : ",") + c.csv_name;
+      line += (is_first ? "" : ",") + csv_field(c.csv_name);
     else
-      append_aligned(line, c.heading, c.width, is_first);
+      append_aligned(line, c.heading, c.width, is_first, c.source == TableColumn::Source::label);
     is_first = false;
   }
-  line += layout.is_csv ? ",status" : std::string(column_gap) + "Status";
+  if (layout.is_csv) {
+    line += is_first ? "status" : ",status";
+    if (layout.has_changed_status) line += ",changed_status";
+  } else {
+    line += std::string(column_gap) + "Status";
+    if (layout.has_changed_status) line += std::string(column_gap) + "Changed status";
+  }
   return line + "\n";
 }
 
-std::vector<std::string> text_fields(const TableLayout& layout, const TableRow& row) {
+std::vector<std::string> text_fields(const TableLayout& layout, const TableLine& line) {
   std::vector<std::string> fields;
   for (const TableColumn& c : layout.columns) {
-    std::optional<float> value = column_value(c, row);
+    if (std::optional<std::string> text = text_of(c, line, false)) {
+      fields.push_back(*text);
+      continue;
+    }
+    std::optional<float> value = column_value(c, line);
     fields.push_back(value ? format_using(c.mask, *value) : std::string());
   }
   return fields;
@@ -150,38 +256,75 @@ std::vector<std::string> text_fields(const TableLayout& layout, const TableRow& 
 std::string row_status(const TableRow& row) {
   if (row.status == PointStatus::unable_to_compute) return std::string(unable_to_compute_text);
   std::string status;
-  if (row.status == PointStatus::not_converged) status = not_converged_status;
-  if (row.figures[bp_alarm_figure] == 3) status += (status.empty() ? "" : "; ") + std::string(tripped_status);
+  auto add = [&status](std::string_view condition) {
+    if (!status.empty()) status += "; ";
+    status += condition;
+  };
+  if (row.status == PointStatus::not_converged) add(not_converged_status);
+  if (row.figures[bp_alarm_figure] == 3) add(tripped_status);
+  if (row.is_beyond_fit) add(beyond_fit_status);
   return status;
 }
 
-std::string table_line(const TableLayout& layout, const TableRow& row) {
-  std::string line;
-  std::string status = row_status(row);
+std::string table_line(const TableLayout& layout, const TableLine& line) {
+  std::string text;
+  std::string status = row_status(line.row);
+  std::string changed_status = line.changed ? row_status(*line.changed) : std::string();
   if (layout.is_csv) {
     bool is_first = true;
     for (const TableColumn& c : layout.columns) {
-      std::optional<float> value = column_value(c, row);
-      if (!is_first) line += ',';
-      if (value) line += csv_number(*value);
+      if (!is_first) text += ',';
+      if (std::optional<std::string> field = text_of(c, line, true)) {
+        text += *field;
+      } else if (std::optional<float> value = column_value(c, line)) {
+        text += csv_number(*value);
+      }
       is_first = false;
     }
-    return line + "," + status + "\n";
+    text += (is_first ? "" : ",") + status;
+    if (layout.has_changed_status) text += "," + changed_status;
+    return text + "\n";
   }
-  std::vector<std::string> fields = text_fields(layout, row);
+  std::vector<std::string> fields = text_fields(layout, line);
   bool is_first = true;
+  bool has_failed = line.row.status == PointStatus::unable_to_compute;
   for (std::size_t i = 0; i < layout.columns.size(); ++i) {
     const TableColumn& c = layout.columns[i];
+    bool is_row_input = c.source == TableColumn::Source::swept_input || c.source == TableColumn::Source::series_input ||
+                        c.source == TableColumn::Source::label || c.source == TableColumn::Source::hours;
     // A failed point has no figures: its message stands where they would.
-    if (row.status == PointStatus::unable_to_compute && c.source != TableColumn::Source::swept_input) {
-      line += (is_first ? "" : std::string(column_gap)) + status;
-      return line + "\n";
+    if (has_failed && !is_row_input) {
+      text += (is_first ? "" : std::string(column_gap)) + status;
+      if (layout.has_changed_status) text += std::string(column_gap) + "changed: " + changed_status;
+      return text + "\n";
     }
-    append_aligned(line, fields[i], c.width, is_first);
+    append_aligned(text, fields[i], c.width, is_first, c.source == TableColumn::Source::label);
     is_first = false;
   }
-  if (!status.empty()) line += std::string(column_gap) + status;
-  return line + "\n";
+  if (!status.empty() || (layout.has_changed_status && !changed_status.empty())) text += std::string(column_gap) + status;
+  if (layout.has_changed_status && !changed_status.empty()) {
+    std::size_t status_width = std::string_view("Status").size();
+    if (status.size() < status_width) text.append(status_width - status.size(), ' ');
+    text += std::string(column_gap) + changed_status;
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text + "\n";
+}
+
+std::string csv_field(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (char ch : text) {
+    if (ch == '"') quoted += '"';
+    quoted += ch;
+  }
+  return quoted + "\"";
+}
+
+std::string shortest_decimal(double value) {
+  char text[32];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, end);
 }
 
 }  // namespace corvale

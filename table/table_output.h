@@ -1,29 +1,38 @@
 // The printed forms of a what-if table: aligned text with the main screen's
 // masks, or comma-separated values.
 //
-// Columns, left to right: the swept inputs (outer first), the ten results
-// of the main screen's right half, the three alarm levels, the marginal
-// gain or loss per unit of the inner swept input (only when something is
-// swept), the model's gross output and heat rate (which differ from the
-// screen's only in a trip, where the screen shows 0), and the row's status.
+// Columns, left to right: for a series its label (when it has one), the
+// inputs it gives and its hours (when it gives them); for a sweep the swept
+// inputs (outer first); then the ten results of the main screen's right
+// half, the three alarm levels, the marginal gain or loss per unit of the
+// inner swept input (only when something is swept), the model's gross
+// output and heat rate (which differ from the screen's only in a trip,
+// where the screen shows 0); with --change the changed case's gross output
+// and its differences from the row's in gross output and value per day;
+// then the row's status, and with --change the changed case's.
 //
 // Columns, names, headings and masks are those of model/figures.h.
 // Text: every figure is rendered by format_using with the mask the main
 // screen uses for it, so a row reads exactly as the screen would; an input
 // column uses its screen mask, with more fraction digits when the sweep was
-// typed with more; columns are right-aligned under one heading line and
-// separated by two blanks; a text preamble names the baseline and the
-// inputs that do not vary, and a blank line separates the blocks of a grid.
+// typed with more; columns are right-aligned (a label left-aligned) under
+// one heading line and separated by two blanks; a text preamble names the
+// series, the baseline, the change and the inputs that do not vary, and a
+// blank line separates the blocks of a grid.
 // CSV: a header row of field names, then one line per point; figures as
-// %.9g, which reads back as the same single; empty fields where there is
-// no figure. Neither form quotes anything: no field holds a comma.
+// %.9g, which reads back as the same single, hours as the shortest decimal
+// that reads back as the same double; empty fields where there is no
+// figure. Only a label is ever quoted (after RFC 4180, when it holds a
+// comma, a quote or a line end): no other field can hold one.
 #pragma once
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/plant_state.h"
+#include "table/series_reader.h"
 #include "table/table_point.h"
 #include "table/table_request.h"
 
@@ -33,11 +42,22 @@ namespace corvale {
 inline constexpr std::string_view unable_to_compute_text = "Unable to compute";
 inline constexpr std::string_view not_converged_status = "not converged";
 inline constexpr std::string_view tripped_status = "tripped";
+inline constexpr std::string_view beyond_fit_status = "beyond fit";
 
 struct TableColumn {
-  enum class Source { swept_input, result, marginal };
+  enum class Source {
+    swept_input,          // a swept input's value
+    series_input,         // an input the series gives
+    label,                // the series' label
+    hours,                // the series' hours
+    result,               // a figure of the row
+    marginal,             // gain or loss per unit of the inner swept input
+    changed_gross_mwe,    // the changed case's gross output, as the screen shows it
+    delta_gross_mwe,      // changed less given gross output
+    delta_value_per_day,  // changed less given value per day
+  };
   Source source;                // where the column's figure comes from
-  int swept_index;              // for swept_input: 0 outer, 1 inner
+  int swept_index;              // for swept_input and series_input: the input's place in the row
   std::size_t figure;           // for result: its place in result_figures and TableRow::figures
   std::string csv_name;         // CSV header field
   std::string heading;          // text heading
@@ -46,28 +66,51 @@ struct TableColumn {
 };
 
 struct TableLayout {
-  std::vector<TableColumn> columns;  // every column but the status
+  std::vector<TableColumn> columns;  // every column but the statuses
   bool is_csv = false;               // CSV instead of text
+  bool has_changed_status = false;   // a status column of the changed case follows the row's
 };
 
-// The columns of a request's table.
-TableLayout table_layout(const TableRequest& request);
+// What one line of the table shows: the row, and for a series its label,
+// inputs and hours, and with --change the changed case.
+struct TableLine {
+  const TableRow& row;
+  const TableRow* changed = nullptr;     // the changed case; none without --change
+  std::string_view label = {};           // a series row's label
+  std::span<const float> series_values = {};  // a series row's inputs, in Series::inputs order
+  double hours = 1;                      // a series row's duration, h
+};
 
-// Text only: the baseline and the inputs that stay fixed, ending with a
-// blank line. Empty for CSV.
-std::string table_preamble(const TableRequest& request, const PlantState& start);
+// The columns of a request's table; `series` is the series read for it, or
+// none for a sweep.
+TableLayout table_layout(const TableRequest& request, const Series* series = nullptr);
+
+// Text only: the series, the baseline, the change and the inputs that stay
+// fixed, ending with a blank line. Empty for CSV.
+std::string table_preamble(const TableRequest& request, const PlantState& start, const Series* series = nullptr);
 
 // The heading line (text) or header row (CSV), with its line end.
 std::string table_heading(const TableLayout& layout);
 
-// One row with its line end.
-std::string table_line(const TableLayout& layout, const TableRow& row);
+// One line with its line end.
+std::string table_line(const TableLayout& layout, const TableLine& line);
+inline std::string table_line(const TableLayout& layout, const TableRow& row) { return table_line(layout, TableLine{row}); }
 
 // The status text of a row: empty, or the conditions joined by "; ".
 std::string row_status(const TableRow& row);
 
-// The text fields of a row before alignment, one per column (empty where
+// The text fields of a line before alignment, one per column (empty where
 // there is no figure), as format_using renders them.
-std::vector<std::string> text_fields(const TableLayout& layout, const TableRow& row);
+std::vector<std::string> text_fields(const TableLayout& layout, const TableLine& line);
+inline std::vector<std::string> text_fields(const TableLayout& layout, const TableRow& row) {
+  return text_fields(layout, TableLine{row});
+}
+
+// A CSV field as RFC 4180 writes it: quoted, with quotes doubled, when it
+// holds a comma, a quote or a line end; otherwise as it is.
+std::string csv_field(std::string_view text);
+
+// The shortest decimal that reads back as `value`.
+std::string shortest_decimal(double value);
 
 }  // namespace corvale

@@ -1,8 +1,11 @@
 #include "table/table_point.h"
 
 #include <cfloat>
+#include <cstdio>
 #include <cmath>
+#include <string>
 
+#include "model/fit_range.h"
 #include "model/plant_pass.h"
 #include "model/plant_solution.h"
 
@@ -16,7 +19,10 @@ constexpr std::size_t gain_loss_figure = result_index("gain_loss_per_day");
 class RowDisplay final : public PassDisplay {
  public:
   explicit RowDisplay(TableRow& row) : row_(row) {}
-  void show_before_trip(const PlantState& s) override { read_figures(s, true); }
+  void show_before_trip(const PlantState& s) override {
+    read_figures(s, true);
+    row_.is_beyond_fit = is_beyond_fit(s);
+  }
   void show_after_trip(const PlantState& s) override { read_figures(s, false); }
 
  private:
@@ -66,12 +72,14 @@ PlantState table_start_state(const TableRequest& request) {
   return s;
 }
 
-TableRow solve_point(const PlantState& start, std::span<const InputSetting> swept) {
+namespace {
+
+// One pass from `s`, whose inputs are set, as a row with `shown` as its
+// swept values.
+TableRow solve_from(PlantState s, std::span<const InputSetting> shown) {
   SilentHost host;
-  PlantState s = start;
-  apply_inputs(s, swept);
   TableRow row;
-  for (std::size_t i = 0; i < swept.size() && i < row.swept_values.size(); ++i) row.swept_values[i] = swept[i].value;
+  for (std::size_t i = 0; i < shown.size() && i < row.swept_values.size(); ++i) row.swept_values[i] = shown[i].value;
   RowDisplay display(row);
   if (!run_pass(s, host, display)) {
     row.status = PointStatus::unable_to_compute;
@@ -79,6 +87,46 @@ TableRow solve_point(const PlantState& start, std::span<const InputSetting> swep
   }
   row.status = s.not_converged == 1 ? PointStatus::not_converged : PointStatus::settled;
   return row;
+}
+
+}  // namespace
+
+TableRow solve_point(const PlantState& start, std::span<const InputSetting> swept) {
+  PlantState s = start;
+  apply_inputs(s, swept);
+  return solve_from(s, swept);
+}
+
+TableRow solve_changed_point(const PlantState& start, std::span<const InputSetting> given,
+                             std::span<const InputSetting> changed) {
+  PlantState s = start;
+  apply_inputs(s, given);
+  apply_inputs(s, changed);
+  return solve_from(s, given);
+}
+
+std::vector<InputSetting> changed_inputs(const PlantState& point, std::span<const InputChange> changes,
+                                         std::string_view where) {
+  std::vector<InputSetting> changed;
+  changed.reserve(changes.size());
+  for (const InputChange& c : changes) {
+    Single value;
+    try {
+      value = Extended(point.*c.input->field) + Extended(c.delta);
+    } catch (const Failure&) {
+      throw TableUsageError(std::string(where) + ": the change takes " + std::string(c.input->name) +
+                            " beyond the range of a single");
+    }
+    float held = held_within_key_limits(*c.input, value.value());
+    if (!is_within_limits(*c.input, held)) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.9g", static_cast<double>(held));
+      throw TableUsageError(std::string(where) + ": the change takes " + std::string(c.input->name) + " to " + text +
+                            ", which is not " + std::string(c.input->limits_text));
+    }
+    changed.push_back({c.input, held});
+  }
+  return changed;
 }
 
 std::optional<float> marginal_gain(const TableRow& before, const TableRow& after, int axis) {

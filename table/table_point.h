@@ -12,12 +12,21 @@
 // shows what the main screen would show: in a trip (backpressure level 3)
 // the gross output and heat rate read 0, and the model's figures, read
 // before the trip display, are kept beside them. Figures are the stored
-// singles.
+// singles. A row also says whether its point lies beyond the range the
+// turbine curves were fitted to (model/fit_range.h), judged on the model's
+// figures before the trip display.
+//
+// A changed case (--change) solves each point again with its inputs
+// changed: the delta added to the point's value of the input as a key
+// press adds its step (in extended precision, stored as a single), then
+// held within the input's key limits as a key holds it.
 #pragma once
 
 #include <array>
 #include <optional>
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include "model/figures.h"
 #include "model/plant_host.h"
@@ -39,6 +48,7 @@ struct TableRow {
   // them (gross output and heat rate 0 in a trip), then the model's own.
   std::array<float, result_figure_count> figures{};
   std::optional<float> marginal_per_unit;  // gain or loss change, $/day per unit of the inner swept input
+  bool is_beyond_fit = false;              // the point lies beyond the curves' fitted range
 };
 
 // The plant after the baseline pass, with the design inputs, then the
@@ -57,5 +67,18 @@ std::optional<float> marginal_gain(const TableRow& before, const TableRow& after
 
 // Sets each input of `settings` in the plant.
 void apply_inputs(PlantState& s, std::span<const InputSetting> settings);
+
+// The inputs of the changed case of a point whose plant, with the point's
+// own inputs set, is `point`: one setting per change, in order. Throws
+// TableUsageError (naming `where`) when a change takes the circulating
+// flow, which no key limit holds, to 0 or below.
+std::vector<InputSetting> changed_inputs(const PlantState& point, std::span<const InputChange> changes,
+                                         std::string_view where);
+
+// One pass from `start` with `given`, then `changed`, set on top of its
+// inputs: the changed case of a point. Its swept values are those of
+// `given`.
+TableRow solve_changed_point(const PlantState& start, std::span<const InputSetting> given,
+                             std::span<const InputSetting> changed);
 
 }  // namespace corvale

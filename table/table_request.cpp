@@ -9,7 +9,9 @@ namespace corvale {
 namespace {
 
 constexpr std::string_view usage = R"(Usage: corvale-table [--csv] [NAME=VALUE | NAME=FROM:TO:STEP]...
-                     [--baseline NAME=VALUE...]
+                     [--change NAME=DELTA]... [--baseline NAME=VALUE...]
+       corvale-table --series FILE [--totals] [--csv] [NAME=VALUE]...
+                     [--change NAME=DELTA]... [--baseline NAME=VALUE...]
 
 Prints what-if tables of the CORVALE steam plant: each row is one settled
 solution of the simulator's plant model, with the figures of its main screen.
@@ -17,6 +19,12 @@ solution of the simulator's plant model, with the figures of its main screen.
   NAME=VALUE            set an input; the others keep their design values
   NAME=FROM:TO:STEP     sweep an input: FROM, FROM+STEP, ... up to TO;
                         two sweeps make a grid, the first given is the outer
+  --series FILE         one row per line of a CSV file (- : standard input)
+                        whose columns are inputs, an optional `hours` and
+                        an optional first label column; totals follow
+  --totals              print only the totals of a series
+  --change NAME=DELTA   solve every row again with DELTA added to the input
+                        (held within its key limits); repeatable
   --baseline NAME=VALUE...
                         measure gain or loss against the output at these
                         inputs (the arguments up to the next option);
@@ -33,8 +41,11 @@ Inputs, their limits and design values:
   hotwell_dev_f     hotwell above saturation, deg F     0 or above     1.5
   vacuum_loss_inhg  air-leak backpressure, in.Hg        0 or above     0
 
-Exit status: 0 table printed; 2 bad arguments, nothing printed; 1 the table
-could not be written.
+A row whose backpressure correction has turned over past the curve's fitted
+range, or whose output is not positive, has the status `beyond fit`.
+
+Exit status: 0 table printed; 2 bad arguments or a bad series file, nothing
+printed; 1 the table could not be written.
 )";
 
 // Most fraction digits an input column is widened to.
@@ -139,6 +150,15 @@ void add_point_assignment(TableRequest& r, const OperatorInput& input, std::stri
   r.sweeps.push_back(parse_sweep(input, text, arg));
 }
 
+void add_change(TableRequest& r, std::string_view arg) {
+  std::size_t equals = arg.find('=');
+  if (equals == std::string_view::npos) fail(arg, "--change takes NAME=DELTA");
+  const OperatorInput& input = input_named(arg.substr(0, equals), arg);
+  bool is_changed = std::any_of(r.changes.begin(), r.changes.end(), [&](const InputChange& c) { return c.input == &input; });
+  if (is_changed) fail(arg, std::string(input.name) + " is changed twice");
+  r.changes.push_back({&input, parse_number<float>(arg.substr(equals + 1), arg)});
+}
+
 void add_baseline_assignment(TableRequest& r, const OperatorInput& input, std::string_view text, std::string_view arg) {
   if (text.find(':') != std::string_view::npos) fail(arg, "--baseline takes NAME=VALUE, not a sweep");
   if (is_named_in(r.baseline_inputs, input)) fail(arg, std::string(input.name) + " is given twice in the baseline");
@@ -160,11 +180,31 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
       throw TableUsageError("--baseline must be followed by at least one NAME=VALUE");
     is_in_baseline = false;
   };
+  // An option that takes the next argument as its value.
+  enum class Awaits { nothing, series_path, change };
+  Awaits awaited = Awaits::nothing;
   for (std::string_view arg : args) {
-    if (arg.starts_with("-")) {
+    if (awaited == Awaits::series_path) {
+      if (r.has_series()) throw TableUsageError("--series is given twice");
+      r.series_path = std::string(arg);
+      awaited = Awaits::nothing;
+      continue;
+    }
+    if (awaited == Awaits::change) {
+      add_change(r, arg);
+      awaited = Awaits::nothing;
+      continue;
+    }
+    if (arg.starts_with("-") && arg != "-") {
       end_baseline_list();
       if (arg == "--csv") {
         r.is_csv = true;
+      } else if (arg == "--totals") {
+        r.wants_totals_only = true;
+      } else if (arg == "--series") {
+        awaited = Awaits::series_path;
+      } else if (arg == "--change") {
+        awaited = Awaits::change;
       } else if (arg == "--baseline") {
         is_in_baseline = true;
         baseline_count_at_option = r.baseline_inputs.size();
@@ -182,6 +222,11 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
     else
       add_point_assignment(r, input, text, arg);
   }
+  if (awaited == Awaits::series_path) throw TableUsageError("--series must be followed by a file name (- for standard input)");
+  if (awaited == Awaits::change) throw TableUsageError("--change must be followed by NAME=DELTA");
+  if (r.has_series() && !r.sweeps.empty())
+    throw TableUsageError("a series gives the rows: --series cannot be combined with a sweep");
+  if (r.wants_totals_only && !r.has_series()) throw TableUsageError("--totals needs --series");
   end_baseline_list();
   return r;
 }

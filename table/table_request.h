@@ -3,9 +3,12 @@
 //
 // Arguments are NAME=VALUE (set an operator input; the others keep their
 // design values), NAME=FROM:TO:STEP (sweep an input; two sweeps make a grid,
-// the first given the outer one), the options --csv and --help, and
-// --baseline, after which the NAME=VALUE arguments up to the next option
-// set the inputs whose output is the baseline of the gain-or-loss figure.
+// the first given the outer one), the options --csv, --totals and --help,
+// --series FILE (a series of conditions instead of a sweep), --change
+// NAME=DELTA (each row solved again with DELTA added to that input;
+// repeatable for several inputs), and --baseline, after which the
+// NAME=VALUE arguments up to the next option set the inputs whose output is
+// the baseline of the gain-or-loss figure.
 // A VALUE is read as a decimal and stored as the nearest single, as a typed
 // constant is; FROM, TO and STEP are read as doubles (point generation
 // rounds each point to a single). Reading is pure: no output, no plant
@@ -44,19 +47,34 @@ struct SweepRange {
   int decimals_typed;          // fraction digits of FROM and STEP as typed, at most 6
 };
 
+// One input changed by a constant on every row.
+struct InputChange {
+  const OperatorInput* input;  // which input
+  float delta;                 // added to the row's value, in the input's unit
+};
+
 struct TableRequest {
   std::vector<InputSetting> point_inputs;     // fixed inputs of every point
   std::vector<InputSetting> baseline_inputs;  // inputs of the baseline; empty: design
   std::vector<SweepRange> sweeps;             // 0 to 2, outer first
+  std::string series_path;                    // --series FILE ("-": standard input); empty: none
+  std::vector<InputChange> changes;           // --change: the changed case's deltas; empty: none
   bool is_csv = false;                        // comma-separated values instead of the screen's masks
+  bool wants_totals_only = false;             // --totals: a series' totals without its rows
   bool wants_help = false;                    // --help or -h: print the usage, nothing else
+
+  bool has_series() const { return !series_path.empty(); }
+  bool has_changes() const { return !changes.empty(); }
 };
 
 // Reads the arguments (without the program name). Throws TableUsageError
 // for an unknown option or input, an argument of no known form, a value
 // that is not a finite number of the single range, a VALUE outside the
 // input's limits, a step of zero or of the wrong sign, an input given or
-// swept twice, more than two sweeps, or --baseline without NAME=VALUE.
+// swept twice, more than two sweeps, --baseline without NAME=VALUE,
+// --series given twice or with a sweep, --totals without --series, or a
+// --change that is no NAME=DELTA with a finite DELTA or changes an input
+// twice.
 // --help anywhere wins over everything else.
 TableRequest parse_table_args(std::span<const std::string_view> args);
 

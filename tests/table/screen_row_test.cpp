@@ -24,7 +24,7 @@ struct KeyedState {
   const char* name;
   std::vector<Presses> presses;        // from the design screen, in order
   std::vector<std::string_view> swept;  // inputs that stand in the row as swept columns
-  std::string_view status;              // the row's status text
+  std::string_view status;              // the row's status text; the screen shows all but "beyond fit"
 };
 
 struct ScreenRow : ConsoleTest {
@@ -63,9 +63,9 @@ struct ScreenRow : ConsoleTest {
 TEST_F(ScreenRow, TextRowReadsAsTheMainScreenInEveryKeyedState) {
   const KeyedState states[] = {
       {"design", {}, {"power_level", "hotwell_dev_f"}, ""},
-      {"trip at 100 F intake with the cleanliness at its floor", {{6, 104}, {7, 60}}, {"intake_temp_f", "cleanliness"}, "tripped"},
+      {"trip at 100 F intake with the cleanliness at its floor", {{6, 104}, {7, 60}}, {"intake_temp_f", "cleanliness"}, "tripped; beyond fit"},
       {"alarms at 75 F intake", {{6, 54}}, {"intake_temp_f", "circ_gpm"}, ""},
-      {"not converged at 0.7 recirculation", {{10, 70}}, {"recirc_frac"}, "not converged"},
+      {"not converged at 0.7 recirculation", {{10, 70}}, {"recirc_frac"}, "not converged; beyond fit"},
   };
   for (const KeyedState& state : states) {
     SCOPED_TRACE(state.name);
@@ -95,7 +95,7 @@ TEST_F(ScreenRow, TextRowReadsAsTheMainScreenInEveryKeyedState) {
                             static_cast<int>(not_converged_text.size())) == not_converged_text;
     EXPECT_EQ(is_noted, row.status == PointStatus::not_converged);
     bool is_scram = text_at(page(0), 22, 40, 14) == "Reactor SCRAM ";
-    EXPECT_EQ(is_scram, state.status == "tripped");
+    EXPECT_EQ(is_scram, state.status.starts_with("tripped"));
   }
 }
 

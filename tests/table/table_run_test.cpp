@@ -150,7 +150,8 @@ TEST(TableRow, IntakeSweepContainsTheReferenceRowsExactly) {
     EXPECT_EQ(hex(table.number(row, "discharge_gpm")), hex(ref.discharge_gpm));
     EXPECT_EQ(hex(table.number(row, "value_per_day")), hex(ref.value_per_day));
     EXPECT_EQ(hex(table.number(row, "gain_loss_per_day")), hex(ref.gain_loss_per_day));
-    EXPECT_EQ(table.field(row, "status"), "");
+    // From 88 F up the backpressure correction has turned over.
+    EXPECT_EQ(table.field(row, "status"), ref.intake_temp_f >= 88 ? "beyond fit" : "");
   }
   // Levels at 75 F: backpressure above the recommended value, outlet above
   // its permit limit.
@@ -193,7 +194,7 @@ TEST(TableRow, TripShowsTheScreensZerosAndKeepsTheModelsFigures) {
   EXPECT_EQ(hex(table.number(0, "model_heat_rate")), hex(model.heat_rej.value()));
   EXPECT_EQ(hex(table.number(0, "value_per_day")), hex(simulator.value_per_day.value()));  // not zeroed
   EXPECT_EQ(table.field(0, "bp_alarm"), "3");
-  EXPECT_EQ(table.field(0, "status"), "tripped");
+  EXPECT_EQ(table.field(0, "status"), "tripped; beyond fit");
 }
 
 TEST(TableRow, FailedAndUnsettledPointsAreRowsAndTheTableGoesOn) {
@@ -210,14 +211,14 @@ TEST(TableRow, FailedAndUnsettledPointsAreRowsAndTheTableGoesOn) {
   ASSERT_EQ(recirculation.rows.size(), 2u);
   EXPECT_EQ(hex(recirculation.number(0, "gross_mwe")), hex(651.5264f));
   EXPECT_EQ(recirculation.field(0, "status"), "");
-  EXPECT_EQ(recirculation.field(1, "status"), "not converged");
+  EXPECT_EQ(recirculation.field(1, "status"), "not converged; beyond fit");
   EXPECT_NE(recirculation.field(1, "gross_mwe"), "");  // the last step's figures, as the screen shows them
   EXPECT_EQ(recirculation.field(1, "marginal_per_recirc_frac"), "");
 
   RunResult text = run({"circ_gpm=50000:311000:261000"});
   EXPECT_NE(text.out.find("\n  50,000  Unable to compute\n"), std::string::npos) << text.out;
   RunResult unsettled = run({"recirc_frac=0.7"});
-  EXPECT_NE(unsettled.out.find("  not converged\n"), std::string::npos) << unsettled.out;
+  EXPECT_NE(unsettled.out.find("  not converged; beyond fit\n"), std::string::npos) << unsettled.out;
 }
 
 TEST(TableRow, MarginalIsTheGainChangePerUnitAlongTheInnerSweep) {
