@@ -109,11 +109,7 @@ void append_aligned(std::string& line, std::string_view field, int width, bool i
 std::string grouped_hours(double hours) {
   char text[48];
   std::snprintf(text, sizeof text, "%.2f", hours);
-  std::string digits(text);
-  std::size_t point = digits.find('.');
-  std::size_t first = digits[0] == '-' ? 1 : 0;
-  for (std::size_t at = point; at > first + 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
+  return with_thousands_grouped(text);
 }
 
 TableColumn plain_column(TableColumn::Source source, std::string csv_name, std::string heading, std::string_view mask) {
@@ -309,6 +305,19 @@ std::string table_line(const TableLayout& layout, const TableLine& line) {
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text + "\n";
+}
+
+std::string with_thousands_grouped(std::string_view number) {
+  std::size_t sign = !number.empty() && number[0] == '-' ? 1 : 0;
+  std::size_t integer_end = std::min(number.find('.'), number.size());
+  std::size_t digits = integer_end - sign;
+  std::string text(number.substr(0, sign));
+  for (std::size_t i = 0; i < digits; ++i) {
+    if (i > 0 && (digits - i) % 3 == 0) text += ',';
+    text += number[sign + i];
+  }
+  text += number.substr(integer_end);
+  return text;
 }
 
 std::string csv_field(std::string_view text) {

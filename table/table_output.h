@@ -110,6 +110,9 @@ inline std::vector<std::string> text_fields(const TableLayout& layout, const Tab
 // holds a comma, a quote or a line end; otherwise as it is.
 std::string csv_field(std::string_view text);
 
+// A decimal number ("-1234567.89") with its thousands grouped by commas.
+std::string with_thousands_grouped(std::string_view number);
+
 // The shortest decimal that reads back as `value`.
 std::string shortest_decimal(double value);
 

@@ -63,7 +63,6 @@ PlantState table_start_state(const TableRequest& request) {
   const PlantState design = s;
   apply_inputs(s, request.baseline_inputs);
   if (!run_pass(s, host, display)) throw TableUsageError("the baseline inputs cannot be computed (Unable to compute)");
-  if (s.not_converged == 1) throw TableUsageError("the solution at the baseline inputs does not converge");
   // The pass captured its corrected output already; given inputs are
   // captured again after the drawing, as the operator's Alt-1 would.
   if (!request.baseline_inputs.empty()) capture_baseline(s, host);

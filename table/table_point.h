@@ -52,8 +52,10 @@ struct TableRow {
 };
 
 // The plant after the baseline pass, with the design inputs, then the
-// request's fixed point inputs, set for the next pass. Throws
-// TableUsageError when the baseline pass fails or does not converge.
+// request's fixed point inputs, set for the next pass; its not_converged
+// flag tells whether the baseline pass converged (a pass that does not is
+// captured all the same, as Alt-1 would capture it). Throws
+// TableUsageError when the baseline pass fails.
 PlantState table_start_state(const TableRequest& request);
 
 // One pass from `start` with `swept` set on top of its inputs. The row's

@@ -316,7 +316,6 @@ TEST(TableRun, BadArgumentsGiveOneLineExitTwoAndNoTable) {
       {{"--baseline", "cleanliness=0.9", "cleanliness=0.8"}, "cleanliness is given twice in the baseline"},
       {{"--baseline", "power_level=2"}, "power_level must be from 0.25 to 1.05"},
       {{"--baseline", "circ_gpm=50000"}, "the baseline inputs cannot be computed"},
-      {{"--baseline", "recirc_frac=0.7"}, "the solution at the baseline inputs does not converge"},
   };
   for (const Case& c : cases) {
     std::string args;

@@ -1,0 +1,74 @@
+// The totals of a study over time: a series' rows weighed by their hours.
+//
+// Each row adds its hours. A row that could be computed also adds its
+// energy (the gross output as the screen shows it, 0 in a trip, times its
+// hours), its value and its gain or loss (per day, / 24 x hours), the hours
+// it spends at backpressure levels 1, 2 and 3 (the trip), over the two
+// discharge-permit limits and beyond the curves' fitted range, and counts
+// itself when it did not converge; a row that failed adds its hours and
+// counts itself as failed, nothing else. Sums are in double precision over
+// the stored singles, in row order.
+//
+// Printed as text (a name and a value per line; with a changed case three
+// values: given, changed and their difference) or as CSV (one header line,
+// one row; with a changed case the names again prefixed `changed_` and
+// `delta_`).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "table/table_point.h"
+
+namespace corvale {
+
+struct StudyTotals {
+  double hours = 0;               // h
+  double rows = 0;                // rows read
+  double mwh = 0;                 // MWh
+  double value_usd = 0;           // $
+  double gain_loss_usd = 0;       // $, against the baseline
+  double hours_bp_1 = 0;          // h above the recommended backpressure
+  double hours_bp_2 = 0;          // h above the high-backpressure alarm
+  double hours_trip = 0;          // h of reactor trip
+  double hours_rise_limit = 0;    // h over the condenser temperature-rise limit
+  double hours_outlet_limit = 0;  // h over the outlet temperature limit
+  double hours_beyond_fit = 0;    // h beyond the curves' fitted range
+  double rows_not_converged = 0;  // rows
+  double rows_failed = 0;         // rows
+};
+
+// One total: its CSV name and field; a count prints as a whole number.
+struct TotalField {
+  std::string_view name;
+  double StudyTotals::*value;
+  bool is_count;
+};
+
+inline constexpr TotalField total_fields[] = {
+    {"hours", &StudyTotals::hours, false},
+    {"rows", &StudyTotals::rows, true},
+    {"mwh", &StudyTotals::mwh, false},
+    {"value_usd", &StudyTotals::value_usd, false},
+    {"gain_loss_usd", &StudyTotals::gain_loss_usd, false},
+    {"hours_bp_1", &StudyTotals::hours_bp_1, false},
+    {"hours_bp_2", &StudyTotals::hours_bp_2, false},
+    {"hours_trip", &StudyTotals::hours_trip, false},
+    {"hours_rise_limit", &StudyTotals::hours_rise_limit, false},
+    {"hours_outlet_limit", &StudyTotals::hours_outlet_limit, false},
+    {"hours_beyond_fit", &StudyTotals::hours_beyond_fit, false},
+    {"rows_not_converged", &StudyTotals::rows_not_converged, true},
+    {"rows_failed", &StudyTotals::rows_failed, true},
+};
+
+// Adds a row of `hours` h.
+void add_row(StudyTotals& totals, const TableRow& row, double hours);
+
+// Text: a heading line, then one line per total, ending with its line end.
+// `changed` adds the changed case and the difference.
+std::string totals_text(const StudyTotals& given, const StudyTotals* changed);
+
+// CSV: the header line and the row of values.
+std::string totals_csv(const StudyTotals& given, const StudyTotals* changed);
+
+}  // namespace corvale

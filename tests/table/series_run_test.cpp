@@ -1,0 +1,247 @@
+// corvale-table over a series of conditions: rows as sweep points are,
+// totals weighed by hours, a changed case, the fit check, and every fault
+// reported before anything is printed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "table/table_run.h"
+#include "tests/test_support.h"
+
+namespace corvale {
+namespace {
+
+using test::hex;
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+RunResult run(std::vector<std::string_view> args) {
+  std::ostringstream out, err;
+  int status = run_table(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// A series file written for the test; removed at the end.
+class SeriesFile {
+ public:
+  explicit SeriesFile(const std::string& text) : path_(::testing::TempDir() + "series_" + std::to_string(++count_) + ".csv") {
+    std::ofstream(path_, std::ios::binary) << text;
+  }
+  ~SeriesFile() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  static inline int count_ = 0;
+  std::string path_;
+};
+
+// Splits CSV lines whose only quoted field is none; enough for these rows.
+std::vector<std::string> fields_of(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = line.find(',', start);
+    fields.push_back(line.substr(start, end - start));
+    if (end == std::string::npos) return fields;
+    start = end + 1;
+  }
+}
+
+struct Csv {
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> rows;
+  const std::string& field(std::size_t row, std::string_view name) const {
+    for (std::size_t i = 0; i < header.size(); ++i)
+      if (header[i] == name) return rows.at(row).at(i);
+    throw std::out_of_range(std::string(name));
+  }
+  double number(std::size_t row, std::string_view name) const { return std::strtod(field(row, name).c_str(), nullptr); }
+};
+
+Csv run_csv(std::vector<std::string_view> args) {
+  args.push_back("--csv");
+  RunResult r = run(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  Csv csv;
+  std::istringstream lines(r.out);
+  std::string line;
+  std::getline(lines, line);
+  csv.header = fields_of(line);
+  while (std::getline(lines, line)) csv.rows.push_back(fields_of(line));
+  return csv;
+}
+
+// Four kinds of row: settled at design, tripped, failed and not converged,
+// of unequal durations. The totals are worked out here from the rows'
+// figures and must agree to the last bit with the program's.
+TEST(SeriesRun, TotalsAreTheRowsFiguresWeighedByTheirHours) {
+  SeriesFile file(
+      "when,intake_temp_f,cleanliness,circ_gpm,recirc_frac,hours\n"
+      "design,48,0.95,311000,0.00001,2\n"
+      "trip,100,0.4,311000,0.00001,1.5\n"
+      "failed,48,0.95,105000,0.00001,0.25\n"
+      "cycling,48,0.95,311000,0.7,4\n"
+      "warm,75,0.95,311000,0.00001,0.5\n");
+  Csv rows = run_csv({"--series", file.path()});
+  ASSERT_EQ(rows.rows.size(), 5u);
+  EXPECT_EQ(rows.field(1, "status"), "tripped; beyond fit");
+  EXPECT_EQ(rows.field(2, "status"), "Unable to compute");
+  EXPECT_EQ(rows.field(3, "status"), "not converged; beyond fit");
+
+  double hours = 0, mwh = 0, value = 0, gain = 0, bp[4] = {}, rise = 0, outlet = 0, beyond = 0;
+  double not_converged = 0, failed = 0;
+  for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+    double h = rows.number(i, "hours");
+    hours += h;
+    if (rows.field(i, "status") == "Unable to compute") {
+      ++failed;
+      continue;
+    }
+    mwh += static_cast<double>(static_cast<float>(rows.number(i, "gross_mwe"))) * h;
+    value += static_cast<double>(static_cast<float>(rows.number(i, "value_per_day"))) / 24 * h;
+    gain += static_cast<double>(static_cast<float>(rows.number(i, "gain_loss_per_day"))) / 24 * h;
+    bp[static_cast<int>(rows.number(i, "bp_alarm"))] += h;
+    if (rows.number(i, "dt_alarm") == 1) rise += h;
+    if (rows.number(i, "temp_alarm") == 1) outlet += h;
+    if (rows.field(i, "status").find("beyond fit") != std::string::npos) beyond += h;
+    if (rows.field(i, "status").find("not converged") != std::string::npos) ++not_converged;
+  }
+  Csv totals = run_csv({"--series", file.path(), "--totals"});
+  ASSERT_EQ(totals.rows.size(), 1u);
+  const struct {
+    const char* name;
+    double value;
+  } expected[] = {
+      {"hours", hours},         {"rows", 5},
+      {"mwh", mwh},             {"value_usd", value},
+      {"gain_loss_usd", gain},  {"hours_bp_1", bp[1]},
+      {"hours_bp_2", bp[2]},    {"hours_trip", bp[3]},
+      {"hours_rise_limit", rise}, {"hours_outlet_limit", outlet},
+      {"hours_beyond_fit", beyond}, {"rows_not_converged", not_converged},
+      {"rows_failed", failed},
+  };
+  ASSERT_EQ(totals.header.size(), std::size(expected));
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(hex(totals.number(0, e.name)), hex(e.value));
+  }
+  EXPECT_EQ(hours, 8.25) << "a failed row's hours count";
+  EXPECT_EQ(bp[3], 1.5);
+  EXPECT_EQ(failed, 1);
+}
+
+// The changed case of a row is the sweep point at the changed inputs, held
+// within the key limits (99.5 + 2 is held at 100).
+TEST(SeriesRun, ChangedRowsAreTheSweepRowsAtTheChangedInputs) {
+  SeriesFile file("intake_temp_f\n48\n60.5\n99.5\n");
+  Csv series = run_csv({"--series", file.path(), "--change", "intake_temp_f=2"});
+  const char* changed_to[] = {"intake_temp_f=50", "intake_temp_f=62.5", "intake_temp_f=100"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(changed_to[i]);
+    Csv point = run_csv({changed_to[i]});
+    const char* given_at[] = {"intake_temp_f=48", "intake_temp_f=60.5", "intake_temp_f=99.5"};
+    Csv given = run_csv({given_at[i]});
+    EXPECT_EQ(series.field(i, "changed_gross_mwe"), point.field(0, "gross_mwe"));
+    EXPECT_EQ(series.field(i, "changed_status"), point.field(0, "status"));
+    EXPECT_EQ(series.field(i, "gross_mwe"), given.field(0, "gross_mwe"));
+    float delta = static_cast<float>(static_cast<double>(std::strtof(point.field(0, "gross_mwe").c_str(), nullptr)) -
+                                     std::strtof(given.field(0, "gross_mwe").c_str(), nullptr));
+    EXPECT_EQ(hex(std::strtof(series.field(i, "delta_gross_mwe").c_str(), nullptr)), hex(delta));
+  }
+  // A sweep takes the change as well.
+  Csv sweep = run_csv({"intake_temp_f=48:49:1", "--change", "intake_temp_f=2"});
+  EXPECT_EQ(sweep.field(0, "changed_gross_mwe"), run_csv({"intake_temp_f=50"}).field(0, "gross_mwe"));
+  EXPECT_EQ(sweep.field(1, "changed_gross_mwe"), run_csv({"intake_temp_f=51"}).field(0, "gross_mwe"));
+}
+
+// At full power and design otherwise the correction has turned over by
+// more than the tolerance from 87.5 F (whole degrees: from 88 F);
+// near 101,000 gpm the output is below 0.
+TEST(SeriesRun, BeyondFitWhereTheCorrectionHasTurnedOverOrTheOutputIsNotPositive) {
+  const struct {
+    const char* inputs;
+    bool is_beyond_fit;
+  } cases[] = {
+      {"intake_temp_f=29", false}, {"intake_temp_f=48", false}, {"intake_temp_f=86", false},
+      {"intake_temp_f=87", false},   {"intake_temp_f=88", true}, {"intake_temp_f=89", true},
+      {"intake_temp_f=99", true},  {"circ_gpm=101000", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inputs);
+    Csv row = run_csv({c.inputs});
+    EXPECT_EQ(row.field(0, "status").find("beyond fit") != std::string::npos, c.is_beyond_fit) << row.field(0, "status");
+  }
+}
+
+// Every fault: one line on standard error, status 2, nothing printed.
+TEST(SeriesRun, FaultsAreOneLineStatusTwoAndNothingPrinted) {
+  SeriesFile good("intake_temp_f\n48\n");
+  SeriesFile unknown("intake_temp_f,intake_temp\n48,1\n");
+  SeriesFile outside("time,intake_temp_f\nmorning,48\nnoon,101\n");
+  SeriesFile empty("");
+  SeriesFile flow("circ_gpm\n311000\n150000\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;  // a part of the line
+  } cases[] = {
+      {"misspelt column", {"--series", unknown.path()}, unknown.path() + ":1:15: unknown column 'intake_temp'"},
+      {"value outside the key limits", {"--series", outside.path()}, outside.path() + ":3:6: intake_temp_f"},
+      {"empty file", {"--series", empty.path()}, empty.path() + ":1:1:"},
+      {"file that cannot be opened", {"--series", good.path() + ".missing"}, ".missing: cannot be opened"},
+      {"input also on the command line", {"--series", good.path(), "intake_temp_f=50"}, "the series gives intake_temp_f"},
+      {"series with a sweep", {"--series", good.path(), "power_level=0.5:1:0.1"}, "cannot be combined with a sweep"},
+      {"totals without a series", {"--totals"}, "--totals needs --series"},
+      {"series given twice", {"--series", good.path(), "--series", good.path()}, "--series is given twice"},
+      {"series without a file", {"--series"}, "--series must be followed by a file name"},
+      {"change twice", {"--change", "circ_gpm=1", "--change", "circ_gpm=2"}, "circ_gpm is changed twice"},
+      {"change that is no number", {"--change", "circ_gpm=many"}, "'many' is not a number"},
+      {"change of no input", {"--change", "circ=1"}, "unknown input 'circ'"},
+      {"change taking the flow to 0 on a later row", {"--series", flow.path(), "--change", "circ_gpm=-150000"},
+       flow.path() + ": row 2: the change takes circ_gpm to 0, which is not above 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string_view> args(c.args.begin(), c.args.end());
+    RunResult r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line";
+  }
+}
+
+TEST(SeriesRun, BaselineThatDoesNotConvergeIsCapturedAndSaidSo) {
+  RunResult r = run({"--baseline", "recirc_frac=0.7"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Baseline: recirc_frac 0.7; gross MWE 650.40 (its solution did not converge)\n"), std::string::npos)
+      << r.out;
+}
+
+// Text: rows, then the totals; --totals alone; a label left-aligned as
+// the file holds it.
+TEST(SeriesRun, TextShowsTheRowsThenTheTotals) {
+  SeriesFile file("time,intake_temp_f,hours\n\"noon, hot\",99,2.5\nx,48,1\n");
+  RunResult rows = run({"--series", file.path()});
+  ASSERT_EQ(rows.status, 0) << rows.err;
+  EXPECT_NE(rows.out.find("\nnoon, hot           99.0       2.50     690.62"), std::string::npos) << rows.out;
+  EXPECT_NE(rows.out.find("\n\nTotals\nhours                             3.50\n"), std::string::npos) << rows.out;
+  RunResult totals = run({"--series", file.path(), "--totals", "--change", "intake_temp_f=-1"});
+  EXPECT_EQ(totals.out.find("noon"), std::string::npos) << "no rows";
+  EXPECT_NE(totals.out.find("Change: intake_temp_f -1 (held within the key limits)\n"), std::string::npos);
+  EXPECT_NE(totals.out.find("Totals                           given           changed            change\n"),
+            std::string::npos)
+      << totals.out;
+}
+
+}  // namespace
+}  // namespace corvale
