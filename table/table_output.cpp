@@ -183,7 +183,11 @@ std::string table_preamble(const TableRequest& request, const PlantState& start,
   std::string text;
   if (series) {
     text += "Series: " + (request.series_path == "-" ? std::string(series_stdin_name) : request.series_path) + ", " +
-            std::to_string(series->row_count) + (series->row_count == 1 ? " row\n" : " rows\n");
+            std::to_string(series->row_count) + (series->row_count == 1 ? " row" : " rows");
+    // A first column that is no input is the label: say which, so that a
+    // misspelt input name there does not pass unseen.
+    if (series->has_label) text += ", labelled by its first column '" + series->label_header + "'";
+    text += '\n';
   }
   text += "Baseline: ";
   if (request.baseline_inputs.empty()) text += "design inputs";
@@ -220,10 +224,12 @@ std::string table_heading(const TableLayout& layout) {
   std::string line;
   bool is_first = true;
   for (const TableColumn& c : layout.columns) {
-    if (layout.is_csv)
-      line += (is_first ? "" : ",") + csv_field(c.csv_name);
-    else
+    if (layout.is_csv) {
+      if (!is_first) line += ',';
+      line += csv_field(c.csv_name);
+    } else {
       append_aligned(line, c.heading, c.width, is_first, c.source == TableColumn::Source::label);
+    }
     is_first = false;
   }
   if (layout.is_csv) {

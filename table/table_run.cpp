@@ -59,7 +59,10 @@ std::string point_name(std::span<const InputSetting> point) {
   for (const InputSetting& s : point) {
     char value[32];
     std::snprintf(value, sizeof value, "%.9g", static_cast<double>(s.value));
-    name += " " + std::string(s.input->name) + "=" + value;
+    name += ' ';
+    name += s.input->name;
+    name += '=';
+    name += value;
   }
   return name;
 }
