@@ -101,21 +101,18 @@ std::string column_names() {
 // or the reason it is none. An optional leading '+' is allowed.
 template <class T>
 std::optional<T> read_number(std::string_view text, std::string_view what, std::string& why) {
-  std::string_view digits = text;
-  if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-' && digits[1] != '+') digits.remove_prefix(1);
   T value{};
-  const char* end = digits.data() + digits.size();
-  const auto [stop, ec] = std::from_chars(digits.data(), end, value, std::chars_format::general);
-  if (text.empty())
-    why = "an empty field where " + std::string(what) + " needs a number";
-  else if (ec == std::errc::result_out_of_range && stop == end)
-    why = shown(text) + " is beyond the range of a " + (sizeof(T) == sizeof(float) ? "single" : "double") + " for " + std::string(what);
-  else if (ec != std::errc{} || stop != end)
-    why = shown(text) + " is not a number for " + std::string(what);
-  else if (!std::isfinite(value))
-    why = shown(text) + " is not a finite number for " + std::string(what);
-  else
-    return value;
+  switch (read_decimal(text, value)) {
+    case DecimalFault::none: return value;
+    case DecimalFault::empty: why = "an empty field where " + std::string(what) + " needs a number"; break;
+    case DecimalFault::beyond_range:
+      why = shown(text) + " is beyond the range of a " + (sizeof(T) == sizeof(float) ? "single" : "double") + " for " +
+            std::string(what);
+      break;
+    case DecimalFault::not_a_number:
+      why = shown(text) + (std::isfinite(value) ? " is not a number for " : " is not a finite number for ") + std::string(what);
+      break;
+  }
   return std::nullopt;
 }
 

@@ -69,15 +69,13 @@ std::string quoted(std::string_view text, std::string_view what) {
 
 template <class T>
 T parse_number(std::string_view text, std::string_view arg) {
-  std::string_view digits = text;
-  if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-' && digits[1] != '+') digits.remove_prefix(1);
   T value{};
-  const char* end = digits.data() + digits.size();
-  auto [stop, ec] = std::from_chars(digits.data(), end, value, std::chars_format::general);
-  if (ec == std::errc::result_out_of_range && stop == end)
-    fail(arg, quoted(text, " is beyond the range of a single"));
-  if (ec != std::errc{} || stop != end || !std::isfinite(value) || digits.empty())
-    fail(arg, quoted(text, " is not a number"));
+  switch (read_decimal(text, value)) {
+    case DecimalFault::none: return value;
+    case DecimalFault::beyond_range: fail(arg, quoted(text, " is beyond the range of a single"));
+    case DecimalFault::empty:
+    case DecimalFault::not_a_number: fail(arg, quoted(text, " is not a number"));
+  }
   return value;
 }
 

@@ -15,10 +15,13 @@
 // computation. Point limits and counts are checked by point generation.
 #pragma once
 
+#include <charconv>
+#include <cmath>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "model/figures.h"
@@ -66,6 +69,24 @@ struct TableRequest {
   bool has_series() const { return !series_path.empty(); }
   bool has_changes() const { return !changes.empty(); }
 };
+
+// How a decimal number typed by a user is read, on the command line and in
+// a series file alike: C-locale decimal (digits, point, exponent), an
+// optional leading sign, nothing else; a float is the nearest single. The
+// whole text must be the number, and the number must be finite.
+enum class DecimalFault { none, empty, beyond_range, not_a_number };
+
+template <class T>
+DecimalFault read_decimal(std::string_view text, T& value) {
+  if (text.empty()) return DecimalFault::empty;
+  std::string_view digits = text;
+  if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-' && digits[1] != '+') digits.remove_prefix(1);
+  const char* end = digits.data() + digits.size();
+  auto [stop, ec] = std::from_chars(digits.data(), end, value, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range && stop == end) return DecimalFault::beyond_range;
+  if (ec != std::errc{} || stop != end || !std::isfinite(value)) return DecimalFault::not_a_number;
+  return DecimalFault::none;
+}
 
 // Reads the arguments (without the program name). Throws TableUsageError
 // for an unknown option or input, an argument of no known form, a value
