@@ -1,6 +1,8 @@
 // corvale-table over a series of conditions: rows as sweep points are,
 // totals weighed by hours, a changed case, the fit check, and every fault
 // reported before anything is printed.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,10 +32,14 @@ RunResult run(std::vector<std::string_view> args) {
   return {status, out.str(), err.str()};
 }
 
-// A series file written for the test; removed at the end.
+// A series file written for the test; removed at the end. Named by the
+// process too: the tests of this file run side by side in processes of
+// their own.
 class SeriesFile {
  public:
-  explicit SeriesFile(const std::string& text) : path_(::testing::TempDir() + "series_" + std::to_string(++count_) + ".csv") {
+  explicit SeriesFile(const std::string& text)
+      : path_(::testing::TempDir() + "corvale_series_" + std::to_string(::getpid()) + "_" + std::to_string(++count_) +
+              ".csv") {
     std::ofstream(path_, std::ios::binary) << text;
   }
   ~SeriesFile() { std::remove(path_.c_str()); }
