@@ -65,7 +65,7 @@ void Terminal::read_loop() {
       handle(event);
     }
   } catch (const TerminalHangUp&) {
-    end_by_hang_up();
+    end_by_hang_up(true);
   } catch (...) {
     std::lock_guard lock(failure_mutex_);
     reader_failure_ = std::current_exception();
@@ -99,7 +99,7 @@ void Terminal::handle(DeviceEvent& event) {
           return;
       }
     case DeviceEvent::Kind::hang_up:
-      end_by_hang_up();
+      end_by_hang_up(true);
       return;
     case DeviceEvent::Kind::woken:
       held_.hand_over(*keyboard_);  // a held-back press may have been taken
@@ -194,8 +194,12 @@ void Terminal::end_by_signal(int signal) {
 
 // The terminal is gone: nothing can be shown or awaited, only the line
 // settings put back as far as the system still allows.
-void Terminal::end_by_hang_up() {
+void Terminal::end_by_hang_up(bool is_reader_thread) {
   if (!claim_end()) return;
+  // Found by a write of the program thread: the reader, which may have met
+  // the hang-up too and stopped, is joined first, so that the process never
+  // ends with a thread left unjoined.
+  if (!is_reader_thread) stop_reader();
   std::unique_lock lock(output_mutex_, std::defer_lock);
   (void)lock.try_lock_for(end_lock_wait);
   undo_every_mode();
@@ -219,7 +223,7 @@ void Terminal::write_out(std::string_view bytes) {
     } catch (const TerminalHangUp&) {
     }
   }
-  end_by_hang_up();
+  end_by_hang_up(false);
 }
 
 void Terminal::check_failure() {

@@ -45,12 +45,12 @@
 //                                        250 ms; leave below the page,
 //                                        errors swallowed; end the process
 //                                        with 128 + the signal
-//   hang-up                    reader,   claim the end; take the output lock
-//                              or the    (at most 250 ms); undo every mode as
-//                              program   far as the system allows; end the
-//                              on a      process with 129
-//                              failed
-//                              write
+//   hang-up                    reader,   claim the end; on the program
+//                              or the    thread stop and join the reader;
+//                              program   take the output lock (at most
+//                              on a      250 ms); undo every mode as far as
+//                              failed    the system allows; end the process
+//                              write     with 129
 //   suspend (Ctrl-Z, SIGTSTP)  reader    under the output lock: leave below
 //                                        the page; stop the process; when
 //                                        continued, set every mode again;
@@ -109,7 +109,7 @@ class Terminal final : public TerminalPort {
   void suspend();
   void resume_after_continue();
   void end_by_signal(int signal);
-  void end_by_hang_up();
+  void end_by_hang_up(bool is_reader_thread);
   bool claim_end();
   void stop_reader();
   void write_out(std::string_view bytes);
