@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "table/table_run.h"
+#include "tests/table/table_runs.h"
 #include "tests/test_support.h"
 
 namespace corvale {
@@ -20,17 +21,10 @@ namespace {
 
 using test::hex;
 
-struct RunResult {
-  int status;
-  std::string out;
-  std::string err;
-};
+using test::CsvTable;
+using test::RunResult;
 
-RunResult run(std::vector<std::string_view> args) {
-  std::ostringstream out, err;
-  int status = run_table(args, out, err);
-  return {status, out.str(), err.str()};
-}
+RunResult run(std::vector<std::string_view> args) { return test::run_table_command(std::move(args)); }
 
 // A series file written for the test; removed at the end. Named by the
 // process too: the tests of this file run side by side in processes of
@@ -50,41 +44,11 @@ class SeriesFile {
   std::string path_;
 };
 
-// Splits CSV lines whose only quoted field is none; enough for these rows.
-std::vector<std::string> fields_of(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = line.find(',', start);
-    fields.push_back(line.substr(start, end - start));
-    if (end == std::string::npos) return fields;
-    start = end + 1;
-  }
-}
+using Csv = CsvTable;
 
-struct Csv {
-  std::vector<std::string> header;
-  std::vector<std::vector<std::string>> rows;
-  const std::string& field(std::size_t row, std::string_view name) const {
-    for (std::size_t i = 0; i < header.size(); ++i)
-      if (header[i] == name) return rows.at(row).at(i);
-    throw std::out_of_range(std::string(name));
-  }
-  double number(std::size_t row, std::string_view name) const { return std::strtod(field(row, name).c_str(), nullptr); }
-};
-
-Csv run_csv(std::vector<std::string_view> args) {
-  args.push_back("--csv");
-  RunResult r = run(args);
-  EXPECT_EQ(r.status, 0) << r.err;
-  Csv csv;
-  std::istringstream lines(r.out);
-  std::string line;
-  std::getline(lines, line);
-  csv.header = fields_of(line);
-  while (std::getline(lines, line)) csv.rows.push_back(fields_of(line));
-  return csv;
-}
+// With --csv; it must succeed. Numbers are read as doubles: hours and
+// totals are doubles.
+CsvTable run_csv(std::vector<std::string_view> args) { return test::run_csv(std::move(args)); }
 
 // Four kinds of row: settled at design, tripped, failed and not converged,
 // of unequal durations. The totals are worked out here from the rows'
@@ -106,18 +70,18 @@ TEST(SeriesRun, TotalsAreTheRowsFiguresWeighedByTheirHours) {
   double hours = 0, mwh = 0, value = 0, gain = 0, bp[4] = {}, rise = 0, outlet = 0, beyond = 0;
   double not_converged = 0, failed = 0;
   for (std::size_t i = 0; i < rows.rows.size(); ++i) {
-    double h = rows.number(i, "hours");
+    double h = rows.real(i, "hours");
     hours += h;
     if (rows.field(i, "status") == "Unable to compute") {
       ++failed;
       continue;
     }
-    mwh += static_cast<double>(static_cast<float>(rows.number(i, "gross_mwe"))) * h;
-    value += static_cast<double>(static_cast<float>(rows.number(i, "value_per_day"))) / 24 * h;
-    gain += static_cast<double>(static_cast<float>(rows.number(i, "gain_loss_per_day"))) / 24 * h;
-    bp[static_cast<int>(rows.number(i, "bp_alarm"))] += h;
-    if (rows.number(i, "dt_alarm") == 1) rise += h;
-    if (rows.number(i, "temp_alarm") == 1) outlet += h;
+    mwh += static_cast<double>(static_cast<float>(rows.real(i, "gross_mwe"))) * h;
+    value += static_cast<double>(static_cast<float>(rows.real(i, "value_per_day"))) / 24 * h;
+    gain += static_cast<double>(static_cast<float>(rows.real(i, "gain_loss_per_day"))) / 24 * h;
+    bp[static_cast<int>(rows.real(i, "bp_alarm"))] += h;
+    if (rows.real(i, "dt_alarm") == 1) rise += h;
+    if (rows.real(i, "temp_alarm") == 1) outlet += h;
     if (rows.field(i, "status").find("beyond fit") != std::string::npos) beyond += h;
     if (rows.field(i, "status").find("not converged") != std::string::npos) ++not_converged;
   }
@@ -138,7 +102,7 @@ TEST(SeriesRun, TotalsAreTheRowsFiguresWeighedByTheirHours) {
   ASSERT_EQ(totals.header.size(), std::size(expected));
   for (const auto& e : expected) {
     SCOPED_TRACE(e.name);
-    EXPECT_EQ(hex(totals.number(0, e.name)), hex(e.value));
+    EXPECT_EQ(hex(totals.real(0, e.name)), hex(e.value));
   }
   EXPECT_EQ(hours, 8.25) << "a failed row's hours count";
   EXPECT_EQ(bp[3], 1.5);

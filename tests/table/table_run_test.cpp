@@ -11,6 +11,7 @@
 #include "model/plant_pass.h"
 #include "table/table_output.h"
 #include "table/table_point.h"
+#include "tests/table/table_runs.h"
 #include "tests/test_support.h"
 
 namespace corvale {
@@ -18,56 +19,11 @@ namespace {
 
 using test::hex;
 
-struct RunResult {
-  int status;
-  std::string out;
-  std::string err;
-};
+using test::CsvTable;
+using test::RunResult;
+using test::run_csv;
 
-RunResult run(std::vector<std::string_view> args) {
-  std::ostringstream out, err;
-  int status = run_table(args, out, err);
-  return {status, out.str(), err.str()};
-}
-
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
-  }
-}
-
-// A CSV table as rows of named fields (the header row first).
-struct CsvTable {
-  std::vector<std::string> header;
-  std::vector<std::vector<std::string>> rows;
-
-  const std::string& field(std::size_t row, std::string_view name) const {
-    for (std::size_t i = 0; i < header.size(); ++i)
-      if (header[i] == name) return rows.at(row).at(i);
-    throw std::out_of_range(std::string(name));
-  }
-  float number(std::size_t row, std::string_view name) const { return std::strtof(field(row, name).c_str(), nullptr); }
-};
-
-CsvTable run_csv(std::vector<std::string_view> args) {
-  args.push_back("--csv");
-  RunResult r = run(args);
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::vector<std::string> lines = split(r.out, '\n');
-  EXPECT_EQ(lines.back(), "");  // every line ends
-  lines.pop_back();
-  CsvTable table{split(lines.at(0), ','), {}};
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    table.rows.push_back(split(lines[i], ','));
-    EXPECT_EQ(table.rows.back().size(), table.header.size()) << lines[i];
-  }
-  return table;
-}
+RunResult run(std::vector<std::string_view> args) { return test::run_table_command(std::move(args)); }
 
 // The plant as the simulator holds it after its first pass at design.
 PlantState simulator_after_first_pass() {

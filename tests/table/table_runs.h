@@ -1,0 +1,72 @@
+// The corvale-table command run in-process for the table tests: its exit
+// status and output, and CSV output read back as named fields.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/table_run.h"
+
+namespace corvale::test {
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+inline RunResult run_table_command(std::vector<std::string_view> args) {
+  std::ostringstream out, err;
+  int status = run_table(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+inline std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = text.find(separator, start);
+    parts.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
+// A CSV table as rows of named fields (the header row first). Fields are
+// split at every comma: the tables read back hold no quoted field.
+struct CsvTable {
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> rows;
+
+  const std::string& field(std::size_t row, std::string_view name) const {
+    for (std::size_t i = 0; i < header.size(); ++i)
+      if (header[i] == name) return rows.at(row).at(i);
+    throw std::out_of_range(std::string(name));
+  }
+  float number(std::size_t row, std::string_view name) const { return std::strtof(field(row, name).c_str(), nullptr); }
+  double real(std::size_t row, std::string_view name) const { return std::strtod(field(row, name).c_str(), nullptr); }
+};
+
+// Runs the command with --csv added; it must succeed.
+inline CsvTable run_csv(std::vector<std::string_view> args) {
+  args.push_back("--csv");
+  RunResult r = run_table_command(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = split(r.out, '\n');
+  EXPECT_EQ(lines.back(), "");  // every line ends
+  lines.pop_back();
+  CsvTable table{split(lines.at(0), ','), {}};
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    table.rows.push_back(split(lines[i], ','));
+    EXPECT_EQ(table.rows.back().size(), table.header.size()) << lines[i];
+  }
+  return table;
+}
+
+}  // namespace corvale::test
