@@ -10,8 +10,10 @@ namespace {
 
 constexpr std::string_view usage = R"(Usage: corvale-table [--csv] [NAME=VALUE | NAME=FROM:TO:STEP]...
                      [--change NAME=DELTA]... [--baseline NAME=VALUE...]
+                     [--plot FILE [--plot-figures NAME,NAME]]
        corvale-table --series FILE [--totals] [--csv] [NAME=VALUE]...
                      [--change NAME=DELTA]... [--baseline NAME=VALUE...]
+                     [--plot FILE [--plot-figures NAME,NAME]]
 
 Prints what-if tables of the CORVALE steam plant: each row is one settled
 solution of the simulator's plant model, with the figures of its main screen.
@@ -30,6 +32,11 @@ solution of the simulator's plant model, with the figures of its main screen.
                         inputs (the arguments up to the next option);
                         without it the baseline is the design output
   --csv                 comma-separated values, numbers in full (%.9g)
+  --plot FILE           also draw a chart of the table: SVG, or PNG when FILE
+                        ends in .png
+  --plot-figures NAME,NAME
+                        the chart's figures by their CSV names (at most 3;
+                        default gross_mwe,gain_loss_per_day)
   --help                print this text
 
 Inputs, their limits and design values:
@@ -45,7 +52,7 @@ A row whose backpressure correction has turned over past the curve's fitted
 range, or whose output is not positive, has the status `beyond fit`.
 
 Exit status: 0 table printed; 2 bad arguments or a bad series file, nothing
-printed; 1 the table could not be written.
+printed; 1 the table or the chart could not be written.
 )";
 
 // Most fraction digits an input column is widened to.
@@ -157,6 +164,33 @@ void add_change(TableRequest& r, std::string_view arg) {
   r.changes.push_back({&input, parse_number<float>(arg.substr(equals + 1), arg)});
 }
 
+// The figures of --plot-figures: CSV names of result_figures, separated by
+// commas.
+void set_plot_figures(TableRequest& r, std::string_view arg) {
+  if (!r.plot_figures.empty()) throw TableUsageError("--plot-figures is given twice");
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t comma = std::min(arg.find(',', start), arg.size());
+    std::string_view name = arg.substr(start, comma - start);
+    const Figure* found = nullptr;
+    for (const Figure& f : result_figures)
+      if (f.name == name) found = &f;
+    if (!found) {
+      std::string known;
+      for (const Figure& f : result_figures) known += (known.empty() ? "" : ", ") + std::string(f.name);
+      fail(arg, quoted(name, " is no figure of the table (the figures are " + known + ")"));
+    }
+    std::size_t figure = static_cast<std::size_t>(found - result_figures);
+    if (std::find(r.plot_figures.begin(), r.plot_figures.end(), figure) != r.plot_figures.end())
+      fail(arg, std::string(name) + " is given twice");
+    r.plot_figures.push_back(figure);
+    if (comma == arg.size()) break;
+    start = comma + 1;
+  }
+  if (r.plot_figures.size() > max_plot_figures)
+    fail(arg, "a chart shows at most " + std::to_string(max_plot_figures) + " figures");
+}
+
 void add_baseline_assignment(TableRequest& r, const OperatorInput& input, std::string_view text, std::string_view arg) {
   if (text.find(':') != std::string_view::npos) fail(arg, "--baseline takes NAME=VALUE, not a sweep");
   if (is_named_in(r.baseline_inputs, input)) fail(arg, std::string(input.name) + " is given twice in the baseline");
@@ -179,7 +213,7 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
     is_in_baseline = false;
   };
   // An option that takes the next argument as its value.
-  enum class Awaits { nothing, series_path, change };
+  enum class Awaits { nothing, series_path, change, plot_path, plot_figures };
   Awaits awaited = Awaits::nothing;
   for (std::string_view arg : args) {
     if (awaited == Awaits::series_path) {
@@ -193,6 +227,19 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
       awaited = Awaits::nothing;
       continue;
     }
+    if (awaited == Awaits::plot_path) {
+      if (r.has_plot()) throw TableUsageError("--plot is given twice");
+      if (arg.empty()) throw TableUsageError("--plot must be followed by a file name");
+      if (arg == "-") throw TableUsageError("--plot -: the chart cannot go to standard output, which holds the table");
+      r.plot_path = std::string(arg);
+      awaited = Awaits::nothing;
+      continue;
+    }
+    if (awaited == Awaits::plot_figures) {
+      set_plot_figures(r, arg);
+      awaited = Awaits::nothing;
+      continue;
+    }
     if (arg.starts_with("-") && arg != "-") {
       end_baseline_list();
       if (arg == "--csv") {
@@ -203,6 +250,10 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
         awaited = Awaits::series_path;
       } else if (arg == "--change") {
         awaited = Awaits::change;
+      } else if (arg == "--plot") {
+        awaited = Awaits::plot_path;
+      } else if (arg == "--plot-figures") {
+        awaited = Awaits::plot_figures;
       } else if (arg == "--baseline") {
         is_in_baseline = true;
         baseline_count_at_option = r.baseline_inputs.size();
@@ -222,6 +273,11 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
   }
   if (awaited == Awaits::series_path) throw TableUsageError("--series must be followed by a file name (- for standard input)");
   if (awaited == Awaits::change) throw TableUsageError("--change must be followed by NAME=DELTA");
+  if (awaited == Awaits::plot_path) throw TableUsageError("--plot must be followed by a file name");
+  if (awaited == Awaits::plot_figures) throw TableUsageError("--plot-figures must be followed by NAME,NAME");
+  if (!r.plot_figures.empty() && !r.has_plot()) throw TableUsageError("--plot-figures needs --plot");
+  if (r.has_plot() && r.plot_figures.empty())
+    r.plot_figures = {result_index("gross_mwe"), result_index("gain_loss_per_day")};
   if (r.has_series() && !r.sweeps.empty())
     throw TableUsageError("a series gives the rows: --series cannot be combined with a sweep");
   if (r.wants_totals_only && !r.has_series()) throw TableUsageError("--totals needs --series");

@@ -8,7 +8,10 @@
 // NAME=DELTA (each row solved again with DELTA added to that input;
 // repeatable for several inputs), and --baseline, after which the
 // NAME=VALUE arguments up to the next option set the inputs whose output is
-// the baseline of the gain-or-loss figure.
+// the baseline of the gain-or-loss figure; --plot FILE (a chart of the
+// table besides it) and --plot-figures NAME,NAME (the chart's figures by
+// their CSV names, at most max_plot_figures; gross MWe and gain or loss per
+// day when not given).
 // A VALUE is read as a decimal and stored as the nearest single, as a typed
 // constant is; FROM, TO and STEP are read as doubles (point generation
 // rounds each point to a single). Reading is pure: no output, no plant
@@ -56,18 +59,24 @@ struct InputChange {
   float delta;                 // added to the row's value, in the input's unit
 };
 
+// Most figures a chart shows, each in a panel of its own.
+constexpr std::size_t max_plot_figures = 3;
+
 struct TableRequest {
   std::vector<InputSetting> point_inputs;     // fixed inputs of every point
   std::vector<InputSetting> baseline_inputs;  // inputs of the baseline; empty: design
   std::vector<SweepRange> sweeps;             // 0 to 2, outer first
   std::string series_path;                    // --series FILE ("-": standard input); empty: none
   std::vector<InputChange> changes;           // --change: the changed case's deltas; empty: none
+  std::string plot_path;                      // --plot FILE: the chart's file; empty: no chart
+  std::vector<std::size_t> plot_figures;      // the chart's figures, places in result_figures; set with plot_path
   bool is_csv = false;                        // comma-separated values instead of the screen's masks
   bool wants_totals_only = false;             // --totals: a series' totals without its rows
   bool wants_help = false;                    // --help or -h: print the usage, nothing else
 
   bool has_series() const { return !series_path.empty(); }
   bool has_changes() const { return !changes.empty(); }
+  bool has_plot() const { return !plot_path.empty(); }
 };
 
 // How a decimal number typed by a user is read, on the command line and in
@@ -95,7 +104,9 @@ DecimalFault read_decimal(std::string_view text, T& value) {
 // swept twice, more than two sweeps, --baseline without NAME=VALUE,
 // --series given twice or with a sweep, --totals without --series, or a
 // --change that is no NAME=DELTA with a finite DELTA or changes an input
-// twice.
+// twice, --plot given twice or with no file or "-" (standard output holds
+// the table), or --plot-figures without --plot, given twice, or naming no
+// result, a result twice, or more than max_plot_figures.
 // --help anywhere wins over everything else.
 TableRequest parse_table_args(std::span<const std::string_view> args);
 

@@ -10,6 +10,7 @@
 #include "table/study_totals.h"
 #include "table/sweep_points.h"
 #include "table/table_output.h"
+#include "table/table_plot.h"
 #include "table/table_point.h"
 #include "table/table_request.h"
 
@@ -79,9 +80,9 @@ void check_sweep_changes(const TableRequest& request, const std::vector<std::vec
 }
 
 // Every point of the table in order, the inner sweep varying fastest, each
-// row written as soon as it is solved.
+// row written as soon as it is solved (and added to the chart, if any).
 void write_rows(const TableRequest& request, const std::vector<std::vector<float>>& axes, const PlantState& start,
-                const TableLayout& layout, std::ostream& out, std::string& block) {
+                const TableLayout& layout, std::ostream& out, std::string& block, TablePlot* plot) {
   std::size_t inner_count = axes.empty() ? 1 : axes.back().size();
   std::size_t total = point_count(axes);
   std::vector<InputSetting> swept = sweep_settings(request);
@@ -97,8 +98,10 @@ void write_rows(const TableRequest& request, const std::vector<std::vector<float
     if (request.has_changes()) {
       TableRow changed = solve_changed_point(start, swept, changed_at(start, swept, request.changes, {}));
       block += table_line(layout, TableLine{row, &changed});
+      if (plot) plot->add(row, &changed);
     } else {
       block += table_line(layout, row);
+      if (plot) plot->add(row, nullptr);
     }
     flush_block(out, block);
     previous = row;
@@ -139,7 +142,7 @@ void check_series_changes(const TableRequest& request, const Series& series, con
 
 // Every row of the series, solved and written in order, then the totals.
 void write_series(const TableRequest& request, const Series& series, const PlantState& start,
-                  const TableLayout& layout, std::ostream& out, std::string& block) {
+                  const TableLayout& layout, std::ostream& out, std::string& block, TablePlot* plot) {
   std::vector<InputSetting> settings = series_setting_list(series);
   StudyTotals given, changed_totals;
   for (std::size_t row = 0; row < series.row_count; ++row) {
@@ -152,6 +155,7 @@ void write_series(const TableRequest& request, const Series& series, const Plant
       changed = solve_changed_point(start, settings, changed_at(start, settings, request.changes, {}));
       add_row(changed_totals, changed, r.hours);
     }
+    if (plot) plot->add(solved, request.has_changes() ? &changed : nullptr, r.label);
     if (request.wants_totals_only) continue;
     block += table_line(layout, TableLine{solved, request.has_changes() ? &changed : nullptr, r.label, r.values, r.hours});
     flush_block(out, block);
@@ -190,26 +194,46 @@ int run_table(std::span<const std::string_view> args, std::ostream& out, std::os
       check_series_changes(request, *series, start);
     else
       check_sweep_changes(request, axes, start);
+    if (request.has_plot() && series && series->row_count > static_cast<std::size_t>(max_table_points))
+      throw TableUsageError("--plot " + request.plot_path + ": a chart holds at most " +
+                            with_thousands_grouped(std::to_string(max_table_points)) + " rows");
   } catch (const TableUsageError& e) {
     err << "corvale-table: " << e.what() << '\n';
     return table_status_bad_arguments;
   }
   const Series* rows = series ? &*series : nullptr;
+  // A chart that cannot be made is found before the table and told after
+  // it: the table is printed either way.
+  std::optional<TablePlot> plot;
+  std::string plot_error;
+  if (request.has_plot()) {
+    try {
+      plot.emplace(request, start, rows);
+    } catch (const PlotError& e) {
+      plot_error = e.what();
+    }
+  }
+  TablePlot* chart = plot ? &*plot : nullptr;
   TableLayout layout = table_layout(request, rows);
   std::string block = table_preamble(request, start, rows);
   bool has_row_lines = !(series && request.wants_totals_only);
   if (has_row_lines) block += table_heading(layout);
   if (series)
-    write_series(request, *series, start, layout, out, block);
+    write_series(request, *series, start, layout, out, block, chart);
   else
-    write_rows(request, axes, start, layout, out, block);
+    write_rows(request, axes, start, layout, out, block, chart);
   out << block;
   out.flush();
-  if (!out) {
-    err << "corvale-table: the table could not be written\n";
-    return table_status_write_error;
+  if (chart) {
+    try {
+      chart->draw();
+    } catch (const PlotError& e) {
+      plot_error = e.what();
+    }
   }
-  return table_status_ok;
+  if (!out) err << "corvale-table: the table could not be written\n";
+  if (!plot_error.empty()) err << "corvale-table: " << plot_error << '\n';
+  return !out || !plot_error.empty() ? table_status_write_error : table_status_ok;
 }
 
 }  // namespace corvale
