@@ -309,12 +309,15 @@ void draw_items(Console& c, const PlantState& s, std::size_t first, std::size_t 
   }
 }
 
-constexpr std::size_t trip_display_index = [] {
+// The place of the one trip-display item; past the layout when there is
+// none or more than one.
+constexpr std::size_t find_trip_display() {
   std::size_t found = std::size(layout);
   for (std::size_t i = 0; i < std::size(layout); ++i)
     if (layout[i].kind == ItemKind::trip_display) found = found == std::size(layout) ? i : std::size(layout) + 1;
   return found;
-}();
+}
+constexpr std::size_t trip_display_index = find_trip_display();
 static_assert(trip_display_index < std::size(layout), "the layout has one place for the trip display");
 
 }  // namespace

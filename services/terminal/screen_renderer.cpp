@@ -205,7 +205,6 @@ class FramePlanner {
     return ((cell * 2 + (is_cursor_there ? 1 : 0)) * attr_count_ + attr_index) * erase_kinds + erased;
   }
   int cell_of(int s) const { return s / (erase_kinds * attr_count_ * 2); }
-  bool is_cursor_there(int s) const { return (s / (erase_kinds * attr_count_)) % 2 == 1; }
   int attr_index_of(int s) const { return (s / erase_kinds) % attr_count_; }
   int erased_of(int s) const { return s % erase_kinds; }
 
