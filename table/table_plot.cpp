@@ -67,6 +67,13 @@ constexpr double strip_lane_height = 14;
 constexpr double strip_most_height = 112;
 constexpr double footer_height = 60;    // x tick labels and title
 constexpr double page_dpi = 72;         // so that a page unit is a typographic point
+constexpr double png_scale = 1.5;       // PNG pixels per page unit
+
+// Line widths are in device units, and the cairo driver sizes its text in
+// them too, whatever the page's resolution: both are scaled with a PNG's
+// pixels. Set once per drawing, in the drawing process.
+double device_scale = 1;
+void line_width(double units) { plwidth(units * device_scale); }
 
 // Text heights in page units, PLplot's (about three quarters of the font
 // size that SVG gives); PLplot takes millimetres.
@@ -142,7 +149,11 @@ int digits_at(std::string_view text, std::size_t at, std::size_t count) {
 // Text
 
 // Sets the height of the text that follows, in page units.
-void text_height(double units) { plschr(units / units_per_mm, 1.0); }
+void text_height(double units) { plschr(units * device_scale / units_per_mm, 1.0); }
+
+// Sets the height of text that must fit in `width_units`: `units`, or less
+// for a longer text, down to two thirds of it (beyond which it is cut).
+void fitted_text_height(std::string_view text, double units, double width_units);
 
 // PLplot reads '#' as the start of an escape; a '#' of ours is doubled.
 std::string plplot_text(std::string_view text) {
@@ -221,6 +232,12 @@ double readable_step(PlotWindow w, double parts, double length_units) {
   double step = nice_step(span, parts);
   while (span / step * 2 * widest_tick_units(w.low, w.high, step) > length_units) step = coarser_step(step);
   return step;
+}
+
+void fitted_text_height(std::string_view text, double units, double width_units) {
+  double width = text_width_units(text, units);
+  double fitted = width > width_units ? units * width_units / width : units;
+  text_height(std::max(fitted, units * 2 / 3));
 }
 
 struct TickSteps {
@@ -374,6 +391,27 @@ ChildOutcome run_apart(const std::function<int()>& work) {
     outcome.is_ok = outcome.exit_code == 0;
   }
   return outcome;
+}
+
+// A stream's bytes written to a file descriptor, with the first error
+// kept.
+struct FileSink {
+  int fd;
+  int error;  // errno of the first failed write; 0 while none failed
+};
+
+ssize_t write_to_sink(void* cookie, const char* bytes, std::size_t size) {
+  FileSink& sink = *static_cast<FileSink*>(cookie);
+  for (std::size_t done = 0; done < size;) {
+    ssize_t n = ::write(sink.fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (sink.error == 0) sink.error = n < 0 ? errno : ENOSPC;
+      return -1;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(size);
 }
 
 // The last line of what PLplot said, without PLplot's banners.
@@ -630,11 +668,16 @@ TablePlot::TablePlot(const TableRequest& request, const PlantState& start, const
     s.fd = ::open(s.path.c_str(), O_WRONLY | O_CLOEXEC);
   }
   if (s.fd < 0) throw PlotError("cannot write the chart to '" + s.path + "': " + std::strerror(errno));
-  struct stat info;
-  if (::fstat(s.fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+  // A chart goes to a file of its own, never into the table's stream.
+  struct stat info, table_info;
+  std::string_view refusal;
+  if (::fstat(s.fd, &info) == 0 && !S_ISREG(info.st_mode)) refusal = "not a regular file";
+  if (::fstat(STDOUT_FILENO, &table_info) == 0 && info.st_dev == table_info.st_dev && info.st_ino == table_info.st_ino)
+    refusal = "it is the standard output, which holds the table";
+  if (!refusal.empty()) {
     ::close(s.fd);
     s.fd = -1;
-    throw PlotError("cannot write the chart to '" + s.path + "': not a regular file");
+    throw PlotError("cannot write the chart to '" + s.path + "': " + std::string(refusal));
   }
 }
 
@@ -687,20 +730,14 @@ void TablePlot::draw() {
   const State& drawing = s;
   int fd = s.fd;
   ChildOutcome outcome = run_apart([&drawing, fd] {
-    char* bytes = nullptr;
-    std::size_t size = 0;
-    // PLplot closes the file it is given, so it writes into memory and the
-    // bytes go to the file here, where a failed write is seen.
-    std::FILE* memory = ::open_memstream(&bytes, &size);
-    if (!memory) throw std::runtime_error(std::strerror(errno));
-    drawing.draw(memory);
-    for (std::size_t done = 0; done < size;) {
-      ssize_t n = ::write(fd, bytes + done, size - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw std::runtime_error(std::strerror(n < 0 ? errno : ENOSPC));
-      done += static_cast<std::size_t>(n);
-    }
-    std::free(bytes);
+    // PLplot closes the stream it is given, so the stream keeps its own
+    // record of a failed write.
+    FileSink sink{fd, 0};
+    cookie_io_functions_t io{nullptr, write_to_sink, nullptr, nullptr};
+    std::FILE* file = ::fopencookie(&sink, "w", io);
+    if (!file) throw std::runtime_error(std::strerror(errno));
+    drawing.draw(file);
+    if (sink.error != 0) throw std::runtime_error(std::strerror(sink.error));
     return 0;
   });
   if (!outcome.is_ok) {
@@ -748,7 +785,7 @@ void TablePlot::State::draw_header(const Frame& f) const {
   plwind(0, box.right - box.left, 0, box.top - box.bottom);
   double y = box.top - box.bottom - title_text_units;
   plcol0(black);
-  text_height(title_text_units);
+  fitted_text_height(title, title_text_units, box.right - box.left);
   plptex(0, y, 1, 0, 0, plplot_text(title).c_str());
   plcol0(header_grey);
   text_height(small_text_units);
@@ -762,7 +799,7 @@ void TablePlot::State::draw_header(const Frame& f) const {
 // Vertical grid lines at the x ticks, from `y.low` to `y.high`.
 void TablePlot::State::draw_x_grid(const Frame& f, PlotWindow y) const {
   plcol0(grid_grey);
-  plwidth(0.5);
+  line_width(0.5);
   if (is_time_axis) {
     for (const Tick& t : f.x_ticks) pljoin(t.x, y.low, t.x, y.high);
   } else {
@@ -814,11 +851,11 @@ void TablePlot::State::draw_curve(const Frame& f, std::size_t panel, std::size_t
   select_lane_colour(block, c);
   // A line over more points than the panel is wide is drawn finer.
   double panel_width = f.layout.panels[panel].right - f.layout.panels[panel].left;
-  double line_width = static_cast<double>(block_end(block) - block_starts[block]) > panel_width ? 0.8 : 1.6;
+  double curve_width = static_cast<double>(block_end(block) - block_starts[block]) > panel_width ? 0.8 : 1.6;
   std::vector<PLFLT> run_x, run_y;
   auto flush = [&] {
     if (run_x.size() >= 2) {
-      plwidth(line_width);
+      line_width(curve_width);
       plline(static_cast<PLINT>(run_x.size()), run_x.data(), run_y.data());
     } else if (run_x.size() == 1) {
       plstring(1, run_x.data(), run_y.data(), std::string(lone_point_mark).c_str());
@@ -854,7 +891,7 @@ void TablePlot::State::draw_panel(const Frame& f, std::size_t panel) const {
   draw_x_grid(f, y);
   plbox("", 0, 0, "g", steps.y, 0);
   plcol0(black);
-  plwidth(1);
+  line_width(1);
   plslabelfunc(tick_label, &steps);
   text_height(body_text_units);
   plbox(is_time_axis ? "bc" : "bcst", f.x_step, 0, "bcnstvo", steps.y, 0);
@@ -884,7 +921,7 @@ void TablePlot::State::draw_strip(const Frame& f) const {
     }
   draw_x_grid(f, {0, lanes});
   plcol0(black);
-  plwidth(1);
+  line_width(1);
   text_height(body_text_units);
   TickSteps steps{f.x_step, 1};
   if (is_time_axis) {
@@ -907,13 +944,13 @@ void TablePlot::State::draw_strip(const Frame& f) const {
     plcol0(black);
   }
   // Lane names at the left: all when they fit, else the first and the last.
-  text_height(small_text_units);
   std::size_t count = lane_count();
   bool has_room = f.layout.strip.top - f.layout.strip.bottom >= static_cast<double>(count) * strip_lane_height;
   for (std::size_t lane = 0; lane < count; ++lane) {
     if (!has_room && lane != 0 && lane + 1 != count) continue;
     std::string name = count == 1 ? "BP level" : lane_name(lane / cases, lane % cases, true);
     double at = (lanes - static_cast<double>(lane) - 0.5) / lanes;
+    fitted_text_height(name, small_text_units, plot_left - 8);
     plmtex("lv", 0.6, at, 1.0, plplot_text(name).c_str());
   }
 }
@@ -928,20 +965,24 @@ void TablePlot::State::draw_legend(const Frame& f) const {
   text_height(body_text_units);
   auto entry_text = [&](std::string_view text) {
     plcol0(black);
+    fitted_text_height(text, body_text_units, width - text_at);
     plptex(text_at, y, 1, 0, 0, plplot_text(text).c_str());
     y -= row;
   };
-  // Curves: every one, or evenly chosen ones of a large grid.
-  std::size_t count = lane_count();
-  std::size_t shown = std::min(count, most_legend_curves);
+  // Curves: every one, or those of evenly chosen outer values of a large
+  // grid. A grid's changed case is only named, the header says the change.
+  std::size_t blocks = block_count();
+  std::size_t shown = std::min(blocks, most_legend_curves / cases);
   for (std::size_t k = 0; k < shown; ++k) {
-    std::size_t lane = shown == 1 ? 0 : k * (count - 1) / (shown - 1);
-    select_lane_colour(lane / cases, lane % cases);
-    plwidth(2);
-    pljoin(0, y, sample, y);
-    entry_text(lane_name(lane / cases, lane % cases));
+    std::size_t block = shown == 1 ? 0 : k * (blocks - 1) / (shown - 1);
+    for (std::size_t c = 0; c < cases; ++c) {
+      select_lane_colour(block, c);
+      line_width(2);
+      pljoin(0, y, sample, y);
+      entry_text(lane_name(block, c, blocks > 1));
+    }
   }
-  if (shown < count) entry_text("(" + std::to_string(count) + " curves in all)");
+  if (shown < blocks) entry_text("(" + std::to_string(lane_count()) + " curves in all)");
   y -= row / 2;
   // Marks and levels that the chart holds.
   struct MarkEntry {
@@ -964,7 +1005,6 @@ void TablePlot::State::draw_legend(const Frame& f) const {
     plcol0(black);
     text_height(mark_text_units);
     plstring(1, &mx, &my, std::string(m.glyph).c_str());
-    text_height(body_text_units);
     entry_text(m.name);
   }
   for (int level = 1; level <= 3; ++level) {
@@ -982,7 +1022,12 @@ void TablePlot::State::draw(std::FILE* file) const {
   plsexit(on_plplot_fatal);
   plsdev(std::string(plot_device(format)).c_str());
   plsfile(file);
-  plspage(page_dpi, page_dpi, static_cast<PLINT>(f.layout.page_width), static_cast<PLINT>(f.layout.page_height), 0, 0);
+  // A PNG has pixels for page units, half as many again, so that its text
+  // stays readable when a page shows it smaller; an SVG scales by itself.
+  double scale = format == PlotFormat::png ? png_scale : 1;
+  device_scale = scale;
+  plspage(page_dpi * scale, page_dpi * scale, static_cast<PLINT>(f.layout.page_width * scale),
+          static_cast<PLINT>(f.layout.page_height * scale), 0, 0);
   plscmap0n(colour_count);
   for (const PaletteEntry& e : palette) plscol0a(e.index, e.rgb.red, e.rgb.green, e.rgb.blue, e.alpha);
   plinit();
