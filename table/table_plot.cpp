@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include "table/sweep_points.h"
 #include "table/table_output.h"
@@ -217,10 +218,18 @@ double text_width_units(std::string_view text, double height_units) {
   return static_cast<double>(text.size()) * height_units * 0.75;
 }
 
+// The ticks of an axis from `low` to `high`: the multiples of `step`.
+std::vector<double> multiples_within(double low, double high, double step) {
+  std::vector<double> ticks;
+  auto last = static_cast<long long>(std::floor(high / step));
+  for (auto k = static_cast<long long>(std::ceil(low / step)); k <= last; ++k) ticks.push_back(static_cast<double>(k) * step);
+  return ticks;
+}
+
 // The widest tick label of an axis from `low` to `high` by `step`.
 double widest_tick_units(double low, double high, double step) {
   double widest = 0;
-  for (double tick = std::ceil(low / step) * step; tick <= high; tick += step)
+  for (double tick : multiples_within(low, high, step))
     widest = std::max(widest, text_width_units(tick_text(tick, step), body_text_units));
   return widest;
 }
@@ -308,8 +317,7 @@ std::vector<Tick> time_ticks(PlotWindow w) {
   }
   std::vector<Tick> ticks;
   if (step->seconds > 0) {
-    for (double x = std::ceil(w.low / step->seconds) * step->seconds; x <= w.high; x += step->seconds)
-      ticks.push_back({x, time_text(x, step->text)});
+    for (double x : multiples_within(w.low, w.high, step->seconds)) ticks.push_back({x, time_text(x, step->text)});
     return ticks;
   }
   year_month_day first{sys_days{days(static_cast<int>(std::floor(w.low / 86400)))}};
@@ -415,7 +423,7 @@ ssize_t write_to_sink(void* cookie, const char* bytes, std::size_t size) {
 }
 
 // The last line of what PLplot said, without PLplot's banners.
-std::string last_words(std::string message) {
+std::string last_words(const std::string& message) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < message.size()) {
@@ -759,7 +767,7 @@ TablePlot::State::Frame TablePlot::State::frame() const {
   auto [x_low, x_high] = std::minmax_element(x.begin(), x.end());
   f.x_window = plot_x_window(*x_low, *x_high);
   for (std::size_t panel = 0; panel < figures.size(); ++panel) {
-    double lowest = INFINITY, highest = -INFINITY;
+    double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
     for (std::size_t point = 0; point < point_count(); ++point)
       for (std::size_t c = 0; c < cases; ++c)
         if (is_drawable(point, c, panel)) {
