@@ -55,7 +55,8 @@ std::string_view mark_of(std::uint8_t flags) {
   return {};
 }
 
-// The page, in page units (points of an SVG, pixels of a PNG).
+// The page, in page units (points of an SVG; a PNG has png_scale pixels to
+// the unit).
 constexpr double page_width_units = 1000;
 constexpr double plot_left = 104;       // room for the y tick labels and title
 constexpr double plot_right = 740;
@@ -129,14 +130,18 @@ constexpr std::size_t most_legend_curves = 8;
 constexpr int child_device_missing = 3;
 
 // ---------------------------------------------------------------------------
-// Collected points
+// Dates
 
+// Seconds from 1970-01-01T00:00 to a date and time of the Gregorian
+// calendar, no zone.
 double elapsed_seconds(int year, unsigned month, unsigned day, int hour, int minute, int second) {
   using namespace std::chrono;
   sys_days date{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}};
   return static_cast<double>(date.time_since_epoch().count()) * 86400 + hour * 3600 + minute * 60 + second;
 }
 
+// The `count` decimal digits of `text` from `at` as a number; -1 when one
+// is no digit.
 int digits_at(std::string_view text, std::size_t at, std::size_t count) {
   int value = 0;
   for (std::size_t i = at; i < at + count; ++i) {
@@ -729,7 +734,7 @@ void TablePlot::draw() {
     s.title += " by row of the series";
   } else if (s.is_series) {
     s.x_title = s.label_header + " (" + s.first_label + " to " + s.last_label + ")";
-    s.title += " over the series' " + s.label_header;
+    s.title += " over time";
   }
   s.title += s.change_title;
   s.change_title.clear();

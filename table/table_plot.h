@@ -6,23 +6,27 @@
 // date-time (YYYY-MM-DD, YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS, read as
 // seconds of a plain calendar, no zone), else the row number (1-based).
 // Each chosen figure has a panel of its own, stacked on one shared x axis,
-// with the figure's heading and unit on its y axis. A curve (a lane) is one
+// with the figure's heading and unit on its y axis: stacked rather than on
+// a left and a right axis of one frame, so that no curve can be read
+// against the other figure's axis, as a grid's many curves or a changed
+// case would invite (and gross MWe and gain or loss, the defaults, differ
+// only by a scale and would lie on top of each other). A curve (a lane) is one
 // case of one outer value: one for a sweep or a series, one per outer value
 // for a grid, each twice with --change (the given and the changed case).
 //
 // A curve joins its sound rows by a line. A row beyond the curves' fitted
 // range, one that did not converge and one that could not be computed is a
 // mark of its own (a failed row, which has no figures, in the panel's
-// bottom margin) and breaks the line, so that no line runs through it; a sound row
-// alone between two marks is a dot. Below the panels a strip shows each
+// bottom margin) and breaks the line, so that no line runs through it; a
+// sound row alone between two marks is a filled dot. Below the panels a strip shows each
 // curve's backpressure alarm level along x, and with a single outer value
 // the panels are shaded with the given case's levels too. A legend names
 // the curves, the marks and the levels present; the title and the lines
 // under it say what was computed (the table preamble's baseline, change and
 // fixed inputs).
 //
-// Coordinates: page units (SVG points, PNG pixels) from the page's
-// bottom-left corner; PLplot's SVG writes them so, under one flipping
+// Coordinates: page units (SVG points; a PNG has one and a half pixels to
+// the unit) from the page's bottom-left corner; PLplot's SVG writes them so, under one flipping
 // transform. In the SVG each curve's line is a run of polylines in the
 // curve's colour (PLplot splits a long one into pieces that share their end
 // points) and each mark or dot a text glyph whose transform is placed at
@@ -69,14 +73,14 @@ std::string_view plot_device(PlotFormat format);
 inline constexpr std::string_view beyond_fit_mark = "\u25CB";     // white circle
 inline constexpr std::string_view not_converged_mark = "\u25C7";  // white diamond
 inline constexpr std::string_view failed_mark = "\u00D7";         // multiplication sign
-inline constexpr std::string_view lone_point_mark = "\u2022";     // bullet
+inline constexpr std::string_view lone_point_mark = "\u25CF";    // black circle
 
 struct PlotColour {
   std::uint8_t red, green, blue;
 };
 
 // The colour of a curve: for a single outer value the given case's blue
-// and the changed case's orange; for a grid a colour along a sequential
+// and the changed case's magenta; for a grid a colour along a sequential
 // scale from the first outer value to the last, lighter for the changed
 // case.
 PlotColour lane_colour(std::size_t outer_index, std::size_t outer_count, bool is_changed_case);
@@ -126,6 +130,7 @@ class TablePlot {
   // and that the file can be created, creating it empty when it did not
   // exist. Throws PlotError.
   TablePlot(const TableRequest& request, const PlantState& start, const Series* series);
+  // Removes the file when it was created here and never drawn into.
   ~TablePlot();
   TablePlot(const TablePlot&) = delete;
   TablePlot& operator=(const TablePlot&) = delete;
