@@ -11,7 +11,9 @@ reports:
     beside the same time for the first byte of /bin/echo;
   - CPU seconds (all threads) and bytes written during a static screen;
   - bytes written for one F6 press (intake temperature up), against the
-    least possible for the cells that changed (see `least_bytes`);
+    least that absolute cursor moves allow for the cells that changed (see
+    `least_bytes`; the renderer also moves relatively and erases, and so
+    sends fewer);
   - the delay from writing a key's bytes to the arrival of the last changed
     cell, over 200 presses alternating F6 and F5 so that the screen really
     changes each time; each press waits for its whole effect first; and
@@ -526,7 +528,7 @@ def main():
     print(f"| bytes written up to the first complete screen | {startup_bytes} |")
     print(f"| CPU during {args.seconds:g} s of a static screen | {static_cpu_s:.6f} s |")
     print(f"| bytes written during those {args.seconds:g} s | {static_bytes} |")
-    print(f"| bytes for one F6 press (least possible) | {f6_bytes} ({f6_least}) |")
+    print(f"| bytes for one F6 press (least with absolute moves) | {f6_bytes} ({f6_least}) |")
     print(f"| bytes per press over {len(delays)} presses, F6 / F5 | {span(sizes[F6])} / {span(sizes[F5])} |")
     print(f"| key bytes to the last changed cell ({len(delays)} presses) | {spread(delays, 'ms', 2)} |")
     print(f"| CPU per key press | {cpu_per_key_s * 1e6:.0f} us |")
