@@ -651,8 +651,12 @@ TablePlot::TablePlot(const TableRequest& request, const PlantState& start, const
   if (request.has_changes()) {
     s.change_title = ", given and changed";
     s.changed_name = "changed:";
-    for (const InputChange& c : request.changes)
-      s.changed_name += " " + std::string(c.input->name) + (c.delta < 0 ? " " : " +") + shortest_single(c.delta);
+    for (const InputChange& c : request.changes) {
+      s.changed_name += ' ';
+      s.changed_name += c.input->name;
+      s.changed_name += c.delta < 0 ? " " : " +";
+      s.changed_name += shortest_single(c.delta);
+    }
   }
   TableRequest as_text = request;
   as_text.is_csv = false;

@@ -4,7 +4,9 @@
 // cannot be solved) is found before the first character of the table is
 // written; points that fail or do not converge are rows of the table, not
 // errors. Rows are solved and written one at a time, so a table of a
-// million points needs no more memory than one of ten.
+// million points needs no more memory than one of ten; only a chart
+// (--plot) keeps a few bytes of every point until it is drawn, and a series
+// is held whole once read.
 #pragma once
 
 #include <ostream>
