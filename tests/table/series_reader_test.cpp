@@ -1,5 +1,7 @@
 #include "table/series_reader.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -287,7 +289,9 @@ TEST(SeriesReader, PiecesFedAtAnySplitGiveTheWholeInputsSeries) {
 
 class SeriesFile : public testing::Test {
  protected:
-  std::string path_ = testing::TempDir() + "series_reader_test.csv";
+  // Named by the process: the tests of this file run side by side, each in
+  // a process of its own.
+  std::string path_ = testing::TempDir() + "series_reader_test_" + std::to_string(::getpid()) + ".csv";
   void write(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
   void TearDown() override { std::remove(path_.c_str()); }
 };

@@ -4,6 +4,8 @@
 #include "table/table_plot.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,7 +51,10 @@ class TempDir {
     char name[] = "/tmp/corvale_plot_XXXXXX";
     path_ = ::mkdtemp(name);
   }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
   std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
 
  private:
