@@ -3,10 +3,11 @@
 // rows of the same table printed as CSV.
 #include "table/table_plot.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
