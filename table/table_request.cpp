@@ -5,6 +5,9 @@
 #include <cmath>
 #include <system_error>
 
+#include "model/plant_host.h"
+#include "model/plant_state.h"
+
 namespace corvale {
 namespace {
 
@@ -40,13 +43,7 @@ solution of the simulator's plant model, with the figures of its main screen.
   --help                print this text
 
 Inputs, their limits and design values:
-  power_level       reactor power, fraction of rated    0.25 to 1.05   1
-  circ_gpm          circulating-water flow, gpm         above 0        311000
-  intake_temp_f     ocean intake temperature, deg F     29 to 100      48
-  cleanliness       condenser cleanliness factor        0.4 to 1       0.95
-  recirc_frac       recirculated discharge fraction     above 0 to 1   0.00001
-  hotwell_dev_f     hotwell above saturation, deg F     0 or above     1.5
-  vacuum_loss_inhg  air-leak backpressure, in.Hg        0 or above     0
+@INPUTS@
 
 A row whose backpressure correction has turned over past the curve's fitted
 range, or whose output is not positive, has the status `beyond fit`.
@@ -285,6 +282,38 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
   return r;
 }
 
-std::string_view table_usage_text() { return usage; }
+// The usage with the table of inputs filled in from the input table and the
+// design values the simulator's reset stores.
+std::string usage_with_inputs() {
+  SilentHost host;
+  PlantState design{};
+  reset_design_parameters(design, host);
+  std::size_t name_width = 0, description_width = 0, limits_width = 0;
+  for (const OperatorInput& input : operator_inputs()) {
+    name_width = std::max(name_width, input.name.size());
+    description_width = std::max(description_width, input.description.size());
+    limits_width = std::max(limits_width, input.limits_text.size());
+  }
+  auto padded = [](std::string_view text, std::size_t width) {
+    std::string s(text);
+    s.append(width - text.size() + 2, ' ');
+    return s;
+  };
+  std::string inputs;
+  for (const OperatorInput& input : operator_inputs()) {
+    char value[32];
+    auto [end, ec] = std::to_chars(value, value + sizeof value, (design.*input.field).value(), std::chars_format::fixed);
+    inputs += "  " + padded(input.name, name_width) + padded(input.description, description_width) +
+              padded(input.limits_text, limits_width) + std::string(value, end) + "\n";
+  }
+  std::string text(usage);
+  constexpr std::string_view slot = "@INPUTS@\n";
+  return text.replace(text.find(slot), slot.size(), inputs);
+}
+
+std::string_view table_usage_text() {
+  static const std::string text = usage_with_inputs();
+  return text;
+}
 
 }  // namespace corvale
