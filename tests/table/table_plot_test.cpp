@@ -20,21 +20,16 @@
 #include <vector>
 
 #include "table/table_run.h"
+#include "tests/table/table_runs.h"
 
 namespace corvale {
 namespace {
 
-struct RunResult {
-  int status;
-  std::string out;
-  std::string err;
-};
+using test::csv_of;
+using test::RunResult;
+using Csv = test::CsvTable;
 
-RunResult run(std::vector<std::string_view> args) {
-  std::ostringstream out, err;
-  int status = run_table(args, out, err);
-  return {status, out.str(), err.str()};
-}
+RunResult run(std::vector<std::string_view> args) { return test::run_table_command(std::move(args)); }
 
 std::string file_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -61,38 +56,6 @@ class TempDir {
  private:
   std::string path_;
 };
-
-// The rows of a CSV table by field name.
-struct Csv {
-  std::vector<std::string> header;
-  std::vector<std::vector<std::string>> rows;
-  const std::string& field(std::size_t row, std::string_view name) const {
-    for (std::size_t i = 0; i < header.size(); ++i)
-      if (header[i] == name) return rows.at(row).at(i);
-    throw std::out_of_range(std::string(name));
-  }
-};
-
-std::vector<std::string> fields_of(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t comma = line.find(',', start);
-    fields.push_back(line.substr(start, comma - start));
-    if (comma == std::string::npos) return fields;
-    start = comma + 1;
-  }
-}
-
-Csv csv_of(const std::string& text) {
-  std::istringstream lines(text);
-  std::string line;
-  Csv csv;
-  std::getline(lines, line);
-  csv.header = fields_of(line);
-  while (std::getline(lines, line)) csv.rows.push_back(fields_of(line));
-  return csv;
-}
 
 // Whether `text` is one element with properly nested, closed tags, after
 // the XML declaration and the document type.

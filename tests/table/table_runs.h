@@ -53,19 +53,25 @@ struct CsvTable {
   double real(std::size_t row, std::string_view name) const { return std::strtod(field(row, name).c_str(), nullptr); }
 };
 
+// CSV text as a table: the first line the header, every other line a row.
+inline CsvTable csv_of(const std::string& text) {
+  std::vector<std::string> lines = split(text, '\n');
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  CsvTable table;
+  if (lines.empty()) return table;
+  table.header = split(lines[0], ',');
+  for (std::size_t i = 1; i < lines.size(); ++i) table.rows.push_back(split(lines[i], ','));
+  return table;
+}
+
 // Runs the command with --csv added; it must succeed.
 inline CsvTable run_csv(std::vector<std::string_view> args) {
   args.push_back("--csv");
   RunResult r = run_table_command(args);
   EXPECT_EQ(r.status, 0) << r.err;
-  std::vector<std::string> lines = split(r.out, '\n');
-  EXPECT_EQ(lines.back(), "");  // every line ends
-  lines.pop_back();
-  CsvTable table{split(lines.at(0), ','), {}};
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    table.rows.push_back(split(lines[i], ','));
-    EXPECT_EQ(table.rows.back().size(), table.header.size()) << lines[i];
-  }
+  EXPECT_TRUE(r.out.ends_with('\n'));  // every line ends
+  CsvTable table = csv_of(r.out);
+  for (const std::vector<std::string>& row : table.rows) EXPECT_EQ(row.size(), table.header.size());
   return table;
 }
 
