@@ -5,7 +5,8 @@
 // offset lies within the input. A series holds only checked values, and
 // written out again as CSV it reads back as the same series, bit for bit.
 // Fed in two pieces, split where the first byte says, the input gives the
-// same series or the same fault as fed whole.
+// same series and rows or the same fault as fed whole. The second byte
+// chooses the separator: a comma, or now and then a semicolon.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -30,29 +31,49 @@ void check(bool holds, const char* what) {
   std::abort();
 }
 
+// A row as the reader hands it over, kept.
+struct Row {
+  std::string label;
+  std::vector<float> values;
+  std::vector<long> columns;
+  double hours;
+  long line;
+};
+
+struct Collected final : corvale::SeriesSink {
+  std::vector<Row> rows;
+  void take_row(const Series&, const corvale::SeriesRow& r) override {
+    rows.push_back({std::string(r.label), {r.values.begin(), r.values.end()},
+                    {r.value_columns.begin(), r.value_columns.end()}, r.hours, r.line});
+  }
+};
+
 struct Outcome {
   std::optional<Series> series;
+  std::vector<Row> rows;
   std::optional<SeriesError> fault;
 };
 
 template <class Read>
 Outcome outcome_of(Read read) {
   Outcome outcome;
+  Collected rows;
   try {
-    outcome.series = read();
+    outcome.series = read(rows);
   } catch (const SeriesError& e) {
     outcome.fault = e;
   }
+  outcome.rows = std::move(rows.rows);
   return outcome;
 }
 
-Outcome read_whole(std::string_view text) {
-  return outcome_of([&] { return corvale::read_series_text(text, "fuzz"); });
+Outcome read_whole(std::string_view text, const corvale::SeriesOptions& options) {
+  return outcome_of([&](Collected& rows) { return corvale::read_series_text(text, "fuzz", options, &rows); });
 }
 
-Outcome read_in_two(std::string_view text, std::size_t split) {
-  return outcome_of([&] {
-    corvale::SeriesReader reader("fuzz");
+Outcome read_in_two(std::string_view text, std::size_t split, const corvale::SeriesOptions& options) {
+  return outcome_of([&](Collected& rows) {
+    corvale::SeriesReader reader("fuzz", options, &rows);
     reader.feed(text.substr(0, split));
     reader.feed(text.substr(split));
     return reader.finish();
@@ -62,16 +83,25 @@ Outcome read_in_two(std::string_view text, std::size_t split) {
 bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-bool same_series(const Series& a, const Series& b) {
-  if (a.has_label != b.has_label || a.label_header != b.label_header || a.inputs != b.inputs ||
-      a.has_hours != b.has_hours || a.row_count != b.row_count || a.labels != b.labels ||
-      a.label_ends != b.label_ends || a.values.size() != b.values.size() || a.hours.size() != b.hours.size())
-    return false;
-  for (std::size_t i = 0; i < a.values.size(); ++i)
-    if (!same_bits(a.values[i], b.values[i])) return false;
-  for (std::size_t i = 0; i < a.hours.size(); ++i)
-    if (!same_bits(a.hours[i], b.hours[i])) return false;
+// The same rows; their places too when `has_same_places`.
+bool same_rows(const std::vector<Row>& a, const std::vector<Row>& b, bool has_same_places) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t r = 0; r < a.size(); ++r) {
+    if (a[r].label != b[r].label || a[r].values.size() != b[r].values.size() || !same_bits(a[r].hours, b[r].hours))
+      return false;
+    for (std::size_t i = 0; i < a[r].values.size(); ++i)
+      if (!same_bits(a[r].values[i], b[r].values[i])) return false;
+    if (has_same_places && (a[r].line != b[r].line || a[r].columns != b[r].columns)) return false;
+  }
   return true;
+}
+
+bool same_series(const Outcome& a, const Outcome& b, bool has_same_places) {
+  const Series& x = *a.series;
+  const Series& y = *b.series;
+  return x.has_label == y.has_label && x.label_header == y.label_header && x.inputs == y.inputs &&
+         x.has_hours == y.has_hours && x.row_count == y.row_count && same_bits(x.total_hours, y.total_hours) &&
+         same_rows(a.rows, b.rows, has_same_places);
 }
 
 bool same_fault(const SeriesError& a, const SeriesError& b) {
@@ -98,26 +128,28 @@ void check_fault_place(std::string_view text, const SeriesError& e) {
   check(!e.reason.empty(), "fault without a reason");
 }
 
-void check_series(const Series& s) {
+void check_series(const Outcome& outcome) {
+  const Series& s = *outcome.series;
   const std::size_t n = s.inputs.size();
   check(s.row_count > 0, "series without rows");
-  check(s.values.size() == s.row_count * n, "values do not fill the rows");
-  check(s.hours.size() == (s.has_hours ? s.row_count : 0), "hours do not match the rows");
-  check(s.label_ends.size() == (s.has_label ? s.row_count : 0), "labels do not match the rows");
-  check(s.has_label || (s.labels.empty() && s.label_header.empty()), "label text without a label column");
-  for (std::size_t i = 0; i < s.label_ends.size(); ++i)
-    check(s.label_ends[i] >= (i == 0 ? 0 : s.label_ends[i - 1]), "label ends out of order");
-  check(!s.has_label || s.label_ends.back() == s.labels.size(), "labels text longer than its labels");
-  check(s.labels.find('\0') == std::string::npos, "NUL byte in a label");
+  check(n > 0, "series without inputs");
+  check(outcome.rows.size() == s.row_count, "rows handed over do not match the count");
+  check(s.has_label || s.label_header.empty(), "label header without a label column");
+  check(std::isfinite(s.total_hours) && s.total_hours <= corvale::series_max_total_hours, "hours beyond their bound");
   const OperatorInput* previous = nullptr;
   for (const OperatorInput* input : s.inputs) {
     check(input > previous, "inputs not in the order of the screen");
     previous = input;
   }
-  for (std::size_t r = 0; r < s.row_count; ++r) {
-    const corvale::SeriesRow row = corvale::series_row(s, r);
+  long line = 1;
+  for (const Row& row : outcome.rows) {
+    check(row.values.size() == n && row.columns.size() == n, "row without a value for each input");
     for (std::size_t k = 0; k < n; ++k) check(corvale::is_within_limits(*s.inputs[k], row.values[k]), "value outside limits");
     check(std::isfinite(row.hours) && row.hours > 0, "hours not finite and above 0");
+    check(s.has_label || row.label.empty(), "label without a label column");
+    check(row.label.find('\0') == std::string::npos, "NUL byte in a label");
+    check(row.line > line, "rows not on lines after the header, in order");
+    line = row.line;
   }
 }
 
@@ -142,12 +174,13 @@ std::string number(const char* format, double value) {
 // they were read from). Labels are always quoted: an empty one alone on its
 // line would otherwise be a blank line, and one that begins with a
 // byte-order mark at the start a mark.
-std::optional<std::string> written(const Series& s) {
+std::optional<std::string> written(const Outcome& outcome, char delimiter) {
+  const Series& s = *outcome.series;
   std::string out;
   bool is_within_limits = true;
   auto write_line = [&](const std::vector<std::string>& fields) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (i > 0) out += ',';
+      if (i > 0) out += delimiter;
       out += fields[i];
       if (fields[i].size() > corvale::series_field_limit_bytes) is_within_limits = false;
     }
@@ -158,8 +191,7 @@ std::optional<std::string> written(const Series& s) {
   for (const OperatorInput* input : s.inputs) fields.emplace_back(input->name);
   if (s.has_hours) fields.emplace_back(corvale::series_hours_column);
   write_line(fields);
-  for (std::size_t r = 0; r < s.row_count; ++r) {
-    const corvale::SeriesRow row = corvale::series_row(s, r);
+  for (const Row& row : outcome.rows) {
     fields.clear();
     if (s.has_label) fields.push_back(quoted(row.label));
     for (float value : row.values) fields.push_back(number("%.9g", value));
@@ -182,22 +214,25 @@ std::optional<std::string> written(const Series& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const Outcome whole = read_whole(text);
+  corvale::SeriesOptions options;
+  if (size > 1 && data[1] % 8 == 0) options.delimiter = ';';
+  const Outcome whole = read_whole(text, options);
   check(whole.series.has_value() != whole.fault.has_value(), "neither a series nor a fault");
 
   const std::size_t split = size == 0 ? 0 : data[0] % (size + 1);
-  const Outcome pieces = read_in_two(text, split);
+  const Outcome pieces = read_in_two(text, split, options);
   if (whole.fault) {
     check_fault_place(text, *whole.fault);
     check(pieces.fault && same_fault(*pieces.fault, *whole.fault), "pieces give another fault");
+    check(same_rows(pieces.rows, whole.rows, true), "pieces hand over other rows before the fault");
     return 0;
   }
-  check_series(*whole.series);
-  check(pieces.series && same_series(*pieces.series, *whole.series), "pieces give another series");
+  check_series(whole);
+  check(pieces.series && same_series(pieces, whole, true), "pieces give another series");
 
-  if (const std::optional<std::string> again = written(*whole.series)) {
-    const Outcome reread = read_whole(*again);
-    check(reread.series && same_series(*reread.series, *whole.series), "written series reads back otherwise");
+  if (const std::optional<std::string> again = written(whole, options.delimiter)) {
+    const Outcome reread = read_whole(*again, options);
+    check(reread.series && same_series(reread, whole, false), "written series reads back otherwise");
   }
   return 0;
 }

@@ -1,9 +1,10 @@
 // The series reader: bytes are scanned once for their place (line, column,
 // offset) and for what CSV itself cannot express (NUL bytes, line and field
 // lengths, a carriage return without its line feed), and handed to libcsv
-// in strict mode for the quoting rules.
+// in strict mode for the quoting rules; the fields libcsv reports go to the
+// series builder with their places.
 //
-// libcsv reports a field when it reads the byte that ends it (a comma, a
+// libcsv reports a field when it reads the byte that ends it (the separator, a
 // carriage return or a line feed) and gives no positions. So the input is
 // handed over in segments that each end at the first such byte: a field
 // reported while a segment is parsed ended at that segment's last byte,
@@ -11,13 +12,14 @@
 // (after a row's end, line ends are skipped first, as libcsv skips blank
 // lines). libcsv's own trimming of spaces is switched off, so that a label
 // keeps every byte and a space around a quoted field is the fault RFC 4180
-// makes it; numbers and names are trimmed here.
+// makes it; the builder trims numbers and names.
 //
 // libcsv is C: its callbacks catch every exception and keep it, and the
 // parse rethrows it once libcsv has returned.
 #include "table/series_reader.h"
 
 #include <csv.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -36,91 +38,25 @@ namespace {
 // Bytes read from a file at a time.
 constexpr std::size_t read_chunk_bytes = 65536;
 
-// Most bytes of a field or name quoted in a message.
-constexpr std::size_t shown_text_bytes = 40;
-
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
-// Where a byte stands in the input.
-struct Place {
-  long line = 1;           // 1-based
-  long column = 1;         // 1-based byte in the line
-  std::size_t offset = 0;  // bytes of the input before it
-};
+using Place = SeriesPlace;
 
-// What a header field names.
-enum class ColumnKind { label, input, hours };
+// A byte of `data` as FNV-1a hashes it.
+constexpr std::uint64_t fnv_offset_basis = 14695981039346656037ull;
+constexpr std::uint64_t fnv_prime = 1099511628211ull;
 
-struct Column {
-  ColumnKind kind;
-  const OperatorInput* input;  // kind input: which one
-  std::size_t slot;            // kind input: its index in Series::inputs
-};
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-bool is_field_end(char c) { return c == ',' || c == '\r' || c == '\n'; }
-
-// A byte that neither ends a field nor is a fault of the scan.
-bool is_plain(char c) { return !is_field_end(c) && c != '\0'; }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// A field's text for a message: in single quotes, control bytes escaped
-// (so the message stays one line), cut after shown_text_bytes bytes.
-std::string shown(std::string_view text) {
-  std::string out = "'";
-  for (std::size_t i = 0; i < text.size() && i < shown_text_bytes; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte != 0x7f) {
-      out += text[i];
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      out += escaped;
-    }
-  }
-  if (text.size() > shown_text_bytes) out += "...";
-  out += "'";
-  return out;
-}
-
-std::string column_names() {
-  std::string names = "an optional label first, then any of ";
-  for (const OperatorInput& input : operator_inputs()) names += std::string(input.name) + ", ";
-  names += "and ";
-  names += series_hours_column;
-  return names;
-}
-
-// A trimmed field read as a number of type T (float: the nearest single),
-// or the reason it is none. An optional leading '+' is allowed.
-template <class T>
-std::optional<T> read_number(std::string_view text, std::string_view what, std::string& why) {
-  T value{};
-  switch (read_decimal(text, value)) {
-    case DecimalFault::none: return value;
-    case DecimalFault::empty: why = "an empty field where " + std::string(what) + " needs a number"; break;
-    case DecimalFault::beyond_range:
-      why = shown(text) + " is beyond the range of a " + (sizeof(T) == sizeof(float) ? "single" : "double") + " for " +
-            std::string(what);
-      break;
-    case DecimalFault::not_a_number:
-      why = shown(text) + (std::isfinite(value) ? " is not a number for " : " is not a finite number for ") + std::string(what);
-      break;
-  }
-  return std::nullopt;
+std::uint64_t hashed(std::uint64_t hash, std::string_view data) {
+  for (char byte : data) hash = (hash ^ static_cast<unsigned char>(byte)) * fnv_prime;
+  return hash;
 }
 
 // libcsv's parser, freed on every way out.
 struct CsvParser {
   csv_parser state{};
-  CsvParser() {
+  explicit CsvParser(char delimiter) {
     if (csv_init(&state, CSV_STRICT | CSV_STRICT_FINI) != 0) throw std::bad_alloc();
+    csv_set_delim(&state, static_cast<unsigned char>(delimiter));
     csv_set_space_func(&state, [](unsigned char) { return 0; });
     // libcsv grows its field buffer by this much at a time: by its
     // default of 128 bytes, a long field costs a copy per 128 bytes.
@@ -131,15 +67,12 @@ struct CsvParser {
   CsvParser& operator=(const CsvParser&) = delete;
 };
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 }  // namespace
 
 class SeriesReader::State {
  public:
-  explicit State(std::string_view file_name) : file_name_(file_name) {}
+  State(std::string_view file_name, const SeriesOptions& options, SeriesSink* sink)
+      : builder_(file_name, options, sink), delimiter_(options.delimiter), csv_(options.delimiter) {}
 
   // Reads the next bytes of the input.
   void feed(std::string_view bytes);
@@ -150,32 +83,27 @@ class SeriesReader::State {
   // The place the input has been read up to.
   const Place& place() const { return place_; }
 
-  [[noreturn]] void fail(const Place& at, std::string_view reason) const {
-    throw SeriesError(file_name_, at.line, at.column, at.offset, reason);
-  }
+  [[noreturn]] void fail(const Place& at, std::string_view reason) const { builder_.fail(at, reason); }
 
  private:
+  bool is_field_end(char c) const { return c == delimiter_ || c == '\r' || c == '\n'; }
+  // A byte that neither ends a field nor is a fault of the scan.
+  bool is_plain(char c) const { return !is_field_end(c) && c != '\0'; }
   void feed_without_mark(std::string_view bytes);
   void scan_byte(char byte);
   void scan_plain_run(std::size_t run);
   void parse(std::string_view segment, const Place& end_place);
   void take_field(std::string_view text);
   void end_row();
-  void take_header_field(std::string_view text);
-  void end_header();
-  void take_value(const Column& column, std::string_view text);
 
   static void on_field(void* bytes, std::size_t size, void* self);
   static void on_row_end(int terminator, void* self);
   template <class Action>
   void run_callback(Action action);
 
-  std::string file_name_;
+  SeriesBuilder builder_;
+  char delimiter_;
   CsvParser csv_;
-  Series series_;
-  std::vector<Column> columns_;     // the header, field by field
-  bool is_header_done_ = false;
-  std::size_t field_index_ = 0;     // fields of the current row taken so far
   Place place_;                     // of the next byte to scan
   Place field_place_;               // where the current field began
   Place segment_end_place_;         // of the last byte of the segment being parsed
@@ -314,87 +242,19 @@ void SeriesReader::State::take_field(std::string_view text) {
   is_awaiting_row_ = false;
   if (segment_end_place_.offset - field_place_.offset > series_field_limit_bytes)
     fail(field_place_, "a field longer than " + std::to_string(series_field_limit_bytes) + " bytes");
-  if (!is_header_done_) {
-    take_header_field(text);
-  } else {
-    if (field_index_ == columns_.size())
-      fail(field_place_, "more fields than the " + std::to_string(columns_.size()) + " of the header");
-    if (field_index_ == 0) {
-      ++series_.row_count;
-      series_.values.resize(series_.values.size() + series_.inputs.size());
-      if (series_.has_hours) series_.hours.push_back(1.0);
-    }
-    take_value(columns_[field_index_], text);
-  }
-  ++field_index_;
+  if (builder_.is_header_done())
+    builder_.take_field(text, field_place_);
+  else
+    builder_.take_header_field(text, field_place_);
 }
 
 void SeriesReader::State::end_row() {
   is_awaiting_field_ = true;
   is_awaiting_row_ = true;
-  if (is_header_done_ && field_index_ != columns_.size())
-    fail(segment_end_place_, std::to_string(field_index_) + (field_index_ == 1 ? " field" : " fields") +
-                                 " where the header has " + std::to_string(columns_.size()));
-  if (!is_header_done_) end_header();
-  is_header_done_ = true;
-  field_index_ = 0;
-}
-
-// Inputs are kept in the order of operator_inputs(), whatever the order of
-// the columns, so that a series does not depend on it.
-void SeriesReader::State::end_header() {
-  for (const OperatorInput& input : operator_inputs())
-    for (Column& column : columns_)
-      if (column.input == &input) {
-        column.slot = series_.inputs.size();
-        series_.inputs.push_back(&input);
-      }
-}
-
-void SeriesReader::State::take_header_field(std::string_view text) {
-  const std::string_view name = trimmed(text);
-  if (const OperatorInput* input = find_operator_input(name)) {
-    for (const Column& column : columns_)
-      if (column.input == input) fail(field_place_, "column " + shown(name) + " appears twice in the header");
-    columns_.push_back({ColumnKind::input, input, 0});
-  } else if (name == series_hours_column) {
-    if (series_.has_hours) fail(field_place_, "column " + shown(name) + " appears twice in the header");
-    columns_.push_back({ColumnKind::hours, nullptr, 0});
-    series_.has_hours = true;
-  } else if (field_index_ == 0) {
-    columns_.push_back({ColumnKind::label, nullptr, 0});
-    series_.has_label = true;
-    series_.label_header = std::string(text);
-  } else {
-    fail(field_place_, "unknown column " + shown(name) + " (the columns are " + column_names() + ")");
-  }
-}
-
-void SeriesReader::State::take_value(const Column& column, std::string_view text) {
-  std::string why;
-  switch (column.kind) {
-    case ColumnKind::label:
-      series_.labels += text;
-      series_.label_ends.push_back(series_.labels.size());
-      return;
-    case ColumnKind::hours: {
-      const std::optional<double> hours = read_number<double>(trimmed(text), series_hours_column, why);
-      if (!hours) fail(field_place_, why);
-      if (!(*hours > 0)) fail(field_place_, std::string(series_hours_column) + " " + shown(trimmed(text)) + " is not above 0");
-      series_.hours.back() = *hours;
-      return;
-    }
-    case ColumnKind::input: {
-      const OperatorInput& input = *column.input;
-      const std::optional<float> value = read_number<float>(trimmed(text), input.name, why);
-      if (!value) fail(field_place_, why);
-      if (!is_within_limits(input, *value))
-        fail(field_place_, std::string(input.name) + " " + shown(trimmed(text)) + " is outside its limits: it must be " +
-                               std::string(input.limits_text));
-      series_.values[series_.values.size() - series_.inputs.size() + column.slot] = *value;
-      return;
-    }
-  }
+  if (builder_.is_header_done())
+    builder_.end_row(segment_end_place_);
+  else
+    builder_.end_header();
 }
 
 Series SeriesReader::State::finish() {
@@ -408,38 +268,14 @@ Series SeriesReader::State::finish() {
   // refuses.
   if (csv_fini(&csv_.state, on_field, on_row_end, this) != 0) fail(field_place_, "a quoted field is not closed");
   if (callback_failure_) std::rethrow_exception(callback_failure_);
-  if (!is_header_done_) fail(place_, place_.line == 1 ? "the file is empty" : "the file holds only blank lines");
-  if (series_.row_count == 0) fail(place_, "the file has a header but no rows");
-  return std::move(series_);
+  if (!builder_.is_header_done())
+    fail(place_, place_.line == 1 ? "the file is empty" : "the file holds only blank lines");
+  if (builder_.series().row_count == 0) fail(place_, "the file has a header but no rows");
+  return builder_.series();
 }
 
-SeriesError::SeriesError(std::string_view file, long line, long column, std::size_t offset, std::string_view reason)
-    : TableUsageError(line == 0 ? std::string(file) + ": " + std::string(reason)
-                                : std::string(file) + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
-                                      std::string(reason)),
-      line(line),
-      column(column),
-      offset(offset),
-      reason(reason) {}
-
-SeriesRow series_row(const Series& series, std::size_t row) {
-  SeriesRow r{};
-  const std::size_t n = series.inputs.size();
-  r.values = std::span<const float>(series.values).subspan(row * n, n);
-  r.hours = series.has_hours ? series.hours[row] : 1.0;
-  if (series.has_label) {
-    const std::size_t begin = row == 0 ? 0 : series.label_ends[row - 1];
-    r.label = std::string_view(series.labels).substr(begin, series.label_ends[row] - begin);
-  }
-  return r;
-}
-
-void set_series_inputs(PlantState& s, const Series& series, std::size_t row) {
-  const std::size_t n = series.inputs.size();
-  for (std::size_t i = 0; i < n; ++i) s.*series.inputs[i]->field = Single(series.values[row * n + i]);
-}
-
-SeriesReader::SeriesReader(std::string_view file_name) : state_(std::make_unique<State>(file_name)) {}
+SeriesReader::SeriesReader(std::string_view file_name, const SeriesOptions& options, SeriesSink* sink)
+    : state_(std::make_unique<State>(file_name, options, sink)) {}
 
 SeriesReader::~SeriesReader() = default;
 
@@ -447,12 +283,46 @@ void SeriesReader::feed(std::string_view bytes) { state_->feed(bytes); }
 
 Series SeriesReader::finish() { return state_->finish(); }
 
-Series read_series(std::FILE* in, std::string_view file_name) {
-  SeriesReader::State parser(file_name);
+Series read_series_text(std::string_view text, std::string_view file_name, const SeriesOptions& options,
+                        SeriesSink* sink) {
+  SeriesReader reader(file_name, options, sink);
+  reader.feed(text);
+  return reader.finish();
+}
+
+SeriesInput::SeriesInput(const std::string& path, const SeriesOptions& options)
+    : file_name_(series_file_name(path)), options_(options) {
+  if (path == "-") {
+    file_ = stdin;
+  } else {
+    errno = 0;
+    file_ = std::fopen(path.c_str(), "rb");
+    if (!file_) throw SeriesError(path, 0, 0, 0, std::string("cannot be opened: ") + std::strerror(errno));
+    is_owned_ = true;
+  }
+  struct stat status {};
+  is_regular_ = ::fstat(::fileno(file_), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+SeriesInput::~SeriesInput() {
+  if (copy_) std::fclose(copy_);
+  if (is_owned_) std::fclose(file_);
+}
+
+// One pass over `in`: its bytes to the parser (and to `copy` when given),
+// hashed into `hash`.
+Series SeriesInput::read_pass(std::FILE* in, SeriesSink* sink, std::FILE* copy, std::uint64_t& hash) {
+  SeriesReader::State parser(file_name_, options_, sink);
   std::unique_ptr<char[]> chunk(new char[read_chunk_bytes]);
+  hash = fnv_offset_basis;
   for (;;) {
     const std::size_t size = std::fread(chunk.get(), 1, read_chunk_bytes, in);
-    if (size > 0) parser.feed({chunk.get(), size});
+    if (size > 0) {
+      hash = hashed(hash, {chunk.get(), size});
+      if (copy && std::fwrite(chunk.get(), 1, size, copy) != size)
+        throw TableIoError(file_name_ + ": cannot be copied to a temporary file: " + std::strerror(errno));
+      parser.feed({chunk.get(), size});
+    }
     if (size < read_chunk_bytes) {
       if (std::ferror(in)) parser.fail(parser.place(), std::string("cannot be read: ") + std::strerror(errno));
       if (std::feof(in)) break;
@@ -461,18 +331,31 @@ Series read_series(std::FILE* in, std::string_view file_name) {
   return parser.finish();
 }
 
-Series read_series_file(const std::string& path) {
-  if (path == "-") return read_series(stdin, series_stdin_name);
-  errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw SeriesError(path, 0, 0, 0, std::string("cannot be opened: ") + std::strerror(errno));
-  return read_series(file.get(), path);
+Series SeriesInput::check(SeriesSink* sink) {
+  if (!is_regular_) {
+    errno = 0;
+    copy_ = std::tmpfile();
+    if (!copy_) throw TableIoError(file_name_ + ": no temporary file to copy it to: " + std::strerror(errno));
+  }
+  Series series = read_pass(file_, sink, copy_, hash_);
+  if (copy_ && std::fflush(copy_) != 0)
+    throw TableIoError(file_name_ + ": cannot be copied to a temporary file: " + std::strerror(errno));
+  return series;
 }
 
-Series read_series_text(std::string_view text, std::string_view file_name) {
-  SeriesReader reader(file_name);
-  reader.feed(text);
-  return reader.finish();
+void SeriesInput::replay(SeriesSink& sink) {
+  std::FILE* again = copy_ ? copy_ : file_;
+  errno = 0;
+  if (std::fseek(again, 0, SEEK_SET) != 0)
+    throw TableIoError(file_name_ + ": cannot be read again: " + std::strerror(errno));
+  std::clearerr(again);
+  std::uint64_t hash = 0;
+  try {
+    read_pass(again, &sink, nullptr, hash);
+  } catch (const SeriesError&) {
+    hash = ~hash_;  // a fault the first pass did not meet: the bytes differ
+  }
+  if (hash != hash_) throw TableIoError(file_name_ + ": the file changed while it was being read");
 }
 
 }  // namespace corvale

@@ -1,6 +1,9 @@
 #include "table/study_totals.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <vector>
 
 #include "model/figures.h"
 #include "table/table_output.h"
@@ -16,24 +19,52 @@ constexpr std::size_t dt_alarm_figure = result_index("dt_alarm");
 constexpr std::size_t temp_alarm_figure = result_index("temp_alarm");
 
 constexpr double hours_per_day = 24;
-constexpr int name_width = 20;
-constexpr int value_width = 18;
+constexpr std::size_t name_width = 20;
+constexpr std::size_t value_width = 18;
+// Between a value column and the one before it, at the least.
+constexpr std::size_t value_gap = 2;
 
 // A value with thousands grouped: two decimals, or none for a count.
 std::string grouped(double value, bool is_count) {
-  char text[64];
+  char text[400];  // %.2f of a finite double is at most 309 digits and the fraction
   std::snprintf(text, sizeof text, is_count ? "%.0f" : "%.2f", value);
   return with_thousands_grouped(text);
 }
 
-std::string padded_left(std::string text, int width) {
-  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+std::string padded_left(std::string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
   return text;
 }
 
-std::string padded_right(std::string text, int width) {
-  if (static_cast<int>(text.size()) < width) text.append(static_cast<std::size_t>(width) - text.size(), ' ');
+std::string padded_right(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
+}
+
+// The counts of rows failed in one case only, as text lines name them.
+struct OneSidedCount {
+  std::string_view name;
+  double ChangedTotals::*value;
+};
+constexpr OneSidedCount one_sided_counts[] = {
+    {"rows_failed_given_only", &ChangedTotals::rows_failed_given_only},
+    {"rows_failed_changed_only", &ChangedTotals::rows_failed_changed_only},
+};
+
+// The row's own part of each total, with `sign` 1 or -1.
+void add_signed(StudyTotals& t, const TableRow& row, double hours, double sign) {
+  const auto figure = [&row](std::size_t i) { return static_cast<double>(row.figures[i]); };
+  const auto hours_if = [&](bool holds) { return holds ? sign * hours : 0.0; };
+  t.mwh += sign * (figure(gross_mwe_figure) * hours);
+  t.value_usd += sign * (figure(value_figure) / hours_per_day * hours);
+  t.gain_loss_usd += sign * (figure(gain_loss_figure) / hours_per_day * hours);
+  t.hours_bp_1 += hours_if(row.figures[bp_alarm_figure] == 1);
+  t.hours_bp_2 += hours_if(row.figures[bp_alarm_figure] == 2);
+  t.hours_trip += hours_if(row.figures[bp_alarm_figure] == 3);
+  t.hours_rise_limit += hours_if(row.figures[dt_alarm_figure] == 1);
+  t.hours_outlet_limit += hours_if(row.figures[temp_alarm_figure] == 1);
+  t.hours_beyond_fit += hours_if(row.is_beyond_fit);
+  t.rows_not_converged += row.status == PointStatus::not_converged ? sign : 0.0;
 }
 
 }  // namespace
@@ -45,54 +76,71 @@ void add_row(StudyTotals& t, const TableRow& row, double hours) {
     t.rows_failed += 1;
     return;
   }
-  const auto figure = [&row](std::size_t i) { return static_cast<double>(row.figures[i]); };
-  t.mwh += figure(gross_mwe_figure) * hours;
-  t.value_usd += figure(value_figure) / hours_per_day * hours;
-  t.gain_loss_usd += figure(gain_loss_figure) / hours_per_day * hours;
-  if (row.figures[bp_alarm_figure] == 1) t.hours_bp_1 += hours;
-  if (row.figures[bp_alarm_figure] == 2) t.hours_bp_2 += hours;
-  if (row.figures[bp_alarm_figure] == 3) t.hours_trip += hours;
-  if (row.figures[dt_alarm_figure] == 1) t.hours_rise_limit += hours;
-  if (row.figures[temp_alarm_figure] == 1) t.hours_outlet_limit += hours;
-  if (row.is_beyond_fit) t.hours_beyond_fit += hours;
-  if (row.status == PointStatus::not_converged) t.rows_not_converged += 1;
+  add_signed(t, row, hours, 1);
 }
 
-std::string totals_text(const StudyTotals& given, const StudyTotals* changed) {
-  std::string text = padded_right("Totals", name_width);
-  if (changed) {
-    text += padded_left("given", value_width) + padded_left("changed", value_width) + padded_left("change", value_width);
+void add_rows(StudyTotals& given_totals, ChangedTotals& totals, const TableRow& given, const TableRow& changed,
+              double hours) {
+  add_row(given_totals, given, hours);
+  add_row(totals.changed, changed, hours);
+  const bool has_given_failed = given.status == PointStatus::unable_to_compute;
+  const bool has_changed_failed = changed.status == PointStatus::unable_to_compute;
+  if (has_given_failed && !has_changed_failed) totals.rows_failed_given_only += 1;
+  if (has_changed_failed && !has_given_failed) totals.rows_failed_changed_only += 1;
+  if (has_given_failed || has_changed_failed) return;
+  add_signed(totals.delta, changed, hours, 1);
+  add_signed(totals.delta, given, hours, -1);
+}
+
+std::string totals_text(const StudyTotals& given, const ChangedTotals* changed) {
+  // Every value as text first: each column is as wide as its widest.
+  std::vector<std::array<std::string, 3>> values;
+  std::array<std::size_t, 3> widths{value_width, value_width, value_width};
+  for (const TotalField& f : total_fields) {
+    std::array<std::string, 3> row{grouped(given.*f.value, f.is_count)};
+    if (changed) {
+      row[1] = grouped(changed->changed.*f.value, f.is_count);
+      row[2] = grouped(changed->delta.*f.value, f.is_count);
+    }
+    for (std::size_t i = 0; i < 3; ++i) widths[i] = std::max(widths[i], row[i].size() + value_gap);
+    values.push_back(std::move(row));
   }
+  std::size_t names = name_width;
+  if (changed)
+    for (const OneSidedCount& count : one_sided_counts) names = std::max(names, count.name.size() + value_gap);
+  std::string text = padded_right("Totals", names);
+  if (changed)
+    text += padded_left("given", widths[0]) + padded_left("changed", widths[1]) + padded_left("change", widths[2]);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   text += '\n';
-  for (const TotalField& f : total_fields) {
-    double value = given.*f.value;
-    text += padded_right(std::string(f.name), name_width) + padded_left(grouped(value, f.is_count), value_width);
-    if (changed) {
-      double other = changed->*f.value;
-      text += padded_left(grouped(other, f.is_count), value_width) +
-              padded_left(grouped(other - value, f.is_count), value_width);
-    }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    text += padded_right(std::string(total_fields[i].name), names) + padded_left(values[i][0], widths[0]);
+    if (changed) text += padded_left(values[i][1], widths[1]) + padded_left(values[i][2], widths[2]);
     text += '\n';
   }
+  if (changed)
+    for (const OneSidedCount& count : one_sided_counts)
+      text += padded_right(std::string(count.name), names) + padded_left(grouped(changed->*count.value, true), widths[0]) +
+              '\n';
   return text;
 }
 
-std::string totals_csv(const StudyTotals& given, const StudyTotals* changed) {
+std::string totals_csv(const StudyTotals& given, const ChangedTotals* changed) {
   std::string header, values;
-  auto add = [&](std::string_view prefix, const TotalField& f, double value) {
+  auto add = [&](std::string_view prefix, std::string_view name, double value, bool is_count) {
     if (!header.empty()) {
       header += ',';
       values += ',';
     }
     header += prefix;
-    header += f.name;
-    values += f.is_count ? std::to_string(static_cast<long long>(value)) : shortest_decimal(value);
+    header += name;
+    values += is_count ? std::to_string(static_cast<long long>(value)) : shortest_decimal(value);
   };
-  for (const TotalField& f : total_fields) add("", f, given.*f.value);
+  for (const TotalField& f : total_fields) add("", f.name, given.*f.value, f.is_count);
   if (changed) {
-    for (const TotalField& f : total_fields) add("changed_", f, changed->*f.value);
-    for (const TotalField& f : total_fields) add("delta_", f, changed->*f.value - given.*f.value);
+    for (const TotalField& f : total_fields) add("changed_", f.name, changed->changed.*f.value, f.is_count);
+    for (const TotalField& f : total_fields) add("delta_", f.name, changed->delta.*f.value, f.is_count);
+    for (const OneSidedCount& count : one_sided_counts) add("", count.name, changed->*count.value, true);
   }
   return header + '\n' + values + '\n';
 }

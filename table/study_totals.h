@@ -64,11 +64,23 @@ inline constexpr TotalField total_fields[] = {
 // Adds a row of `hours` h.
 void add_row(StudyTotals& totals, const TableRow& row, double hours);
 
+// The totals of a study with a changed case.
+struct ChangedTotals {
+  StudyTotals changed;                  // the changed case, over every row
+  StudyTotals delta;                    // changed less given, over the rows both cases computed
+  double rows_failed_given_only = 0;    // rows the given case failed and the changed did not
+  double rows_failed_changed_only = 0;  // rows the changed case failed and the given did not
+};
+
+// Adds a row of `hours` h in both cases; `given` is added to `given_totals`.
+void add_rows(StudyTotals& given_totals, ChangedTotals& totals, const TableRow& given, const TableRow& changed,
+              double hours);
+
 // Text: a heading line, then one line per total, ending with its line end.
 // `changed` adds the changed case and the difference.
-std::string totals_text(const StudyTotals& given, const StudyTotals* changed);
+std::string totals_text(const StudyTotals& given, const ChangedTotals* changed);
 
 // CSV: the header line and the row of values.
-std::string totals_csv(const StudyTotals& given, const StudyTotals* changed);
+std::string totals_csv(const StudyTotals& given, const ChangedTotals* changed);
 
 }  // namespace corvale

@@ -20,8 +20,6 @@ constexpr std::string_view marginal_mask = "########,.##";
 // Hours of a series row, to the second's hundredth part of an hour.
 constexpr std::string_view hours_mask = "#####,.##";
 
-constexpr std::string_view column_gap = "  ";
-
 int text_width(std::string_view heading, std::string_view mask) {
   return static_cast<int>(std::max(heading.size(), format_using(mask, 0).size()));
 }
@@ -64,6 +62,7 @@ std::optional<float> change_of(const TableLine& line, std::size_t figure) {
 std::optional<float> column_value(const TableColumn& c, const TableLine& line) {
   const TableRow& row = line.row;
   switch (c.source) {
+    case TableColumn::Source::changed_input: return line.changed_inputs[static_cast<std::size_t>(c.swept_index)].value;
     case TableColumn::Source::swept_input: return row.swept_values[static_cast<std::size_t>(c.swept_index)];
     case TableColumn::Source::series_input: return line.series_values[static_cast<std::size_t>(c.swept_index)];
     case TableColumn::Source::marginal: return row.marginal_per_unit;
@@ -97,14 +96,6 @@ std::string csv_number(float value) {
   return std::string(text, end);
 }
 
-void append_aligned(std::string& line, std::string_view field, int width, bool is_first, bool is_left = false) {
-  if (!is_first) line += column_gap;
-  std::size_t pad = static_cast<int>(field.size()) < width ? static_cast<std::size_t>(width) - field.size() : 0;
-  if (!is_left) line.append(pad, ' ');
-  line += field;
-  if (is_left) line.append(pad, ' ');
-}
-
 // Hours with two decimals and thousands grouped: "8,760.00".
 std::string grouped_hours(double hours) {
   char text[48];
@@ -126,9 +117,12 @@ std::string trimmed(std::string text) {
 // reads back as the same single: a mask would hide a recirculation
 // fraction of 0.00001 as 0.00.
 std::string setting_text(const OperatorInput& input, float value) {
-  char text[32];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-  return std::string(input.name) + " " + std::string(text, end);
+  return std::string(input.name) + " " + shortest_single(value);
+}
+
+bool is_input_column(const TableColumn& c) {
+  return c.source == TableColumn::Source::swept_input || c.source == TableColumn::Source::series_input ||
+         c.source == TableColumn::Source::changed_input;
 }
 
 }  // namespace
@@ -137,12 +131,9 @@ TableLayout table_layout(const TableRequest& request, const Series* series) {
   TableLayout layout;
   layout.is_csv = request.is_csv;
   if (series) {
-    if (series->has_label) {
-      std::size_t widest = series->label_header.size();
-      for (std::size_t i = 0; i < series->row_count; ++i) widest = std::max(widest, series_row(*series, i).label.size());
+    if (series->has_label)
       layout.columns.push_back({TableColumn::Source::label, -1, 0, series->label_header, series->label_header, {},
-                                static_cast<int>(widest)});
-    }
+                                static_cast<int>(series->label_header.size())});
     for (std::size_t i = 0; i < series->inputs.size(); ++i) {
       const OperatorInput& input = *series->inputs[i];
       layout.columns.push_back({TableColumn::Source::series_input, static_cast<int>(i), 0, std::string(input.name),
@@ -167,6 +158,13 @@ TableLayout table_layout(const TableRequest& request, const Series* series) {
   }
   add_figure_columns(layout, true);
   if (request.has_changes()) {
+    for (std::size_t i = 0; i < request.changes.size(); ++i) {
+      const OperatorInput& input = *request.changes[i].input;
+      std::string heading = "Chg " + std::string(input.name);
+      layout.columns.push_back({TableColumn::Source::changed_input, static_cast<int>(i), 0,
+                                "changed_" + std::string(input.name), heading, std::string(input.mask),
+                                text_width(heading, input.mask)});
+    }
     layout.columns.push_back(plain_column(TableColumn::Source::changed_gross_mwe, "changed_gross_mwe", "Chg MWE",
                                           result_figures[gross_mwe_figure].mask));
     layout.columns.push_back(plain_column(TableColumn::Source::delta_gross_mwe, "delta_gross_mwe", "dMWE",
@@ -182,7 +180,7 @@ std::string table_preamble(const TableRequest& request, const PlantState& start,
   if (request.is_csv) return {};
   std::string text;
   if (series) {
-    text += "Series: " + (request.series_path == "-" ? std::string(series_stdin_name) : request.series_path) + ", " +
+    text += "Series: " + series_file_name(request.series_path) + ", " +
             std::to_string(series->row_count) + (series->row_count == 1 ? " row" : " rows");
     // A first column that is no input is the label: say which, so that a
     // misspelt input name there does not pass unseen.
@@ -200,9 +198,7 @@ std::string table_preamble(const TableRequest& request, const PlantState& start,
     text += "\nChange: ";
     for (std::size_t i = 0; i < request.changes.size(); ++i) {
       const InputChange& c = request.changes[i];
-      char delta[32];
-      auto [end, ec] = std::to_chars(delta, delta + sizeof delta, c.delta);
-      text += (i ? ", " : "") + std::string(c.input->name) + (c.delta < 0 ? " " : " +") + std::string(delta, end);
+      text += (i ? ", " : "") + std::string(c.input->name) + (c.delta < 0 ? " " : " +") + shortest_single(c.delta);
     }
     text += " (held within the key limits)";
   }
@@ -220,25 +216,11 @@ std::string table_preamble(const TableRequest& request, const PlantState& start,
   return text + "\n\n";
 }
 
-std::string table_heading(const TableLayout& layout) {
+std::string csv_heading(const TableLayout& layout) {
   std::string line;
-  bool is_first = true;
-  for (const TableColumn& c : layout.columns) {
-    if (layout.is_csv) {
-      if (!is_first) line += ',';
-      line += csv_field(c.csv_name);
-    } else {
-      append_aligned(line, c.heading, c.width, is_first, c.source == TableColumn::Source::label);
-    }
-    is_first = false;
-  }
-  if (layout.is_csv) {
-    line += is_first ? "status" : ",status";
-    if (layout.has_changed_status) line += ",changed_status";
-  } else {
-    line += std::string(column_gap) + "Status";
-    if (layout.has_changed_status) line += std::string(column_gap) + "Changed status";
-  }
+  for (const TableColumn& c : layout.columns) line += csv_field(c.csv_name) + ",";
+  line += "status";
+  if (layout.has_changed_status) line += ",changed_status";
   return line + "\n";
 }
 
@@ -268,48 +250,20 @@ std::string row_status(const TableRow& row) {
   return status;
 }
 
-std::string table_line(const TableLayout& layout, const TableLine& line) {
+std::string csv_line(const TableLayout& layout, const TableLine& line) {
   std::string text;
-  std::string status = row_status(line.row);
-  std::string changed_status = line.changed ? row_status(*line.changed) : std::string();
-  if (layout.is_csv) {
-    bool is_first = true;
-    for (const TableColumn& c : layout.columns) {
-      if (!is_first) text += ',';
-      if (std::optional<std::string> field = text_of(c, line, true)) {
-        text += *field;
-      } else if (std::optional<float> value = column_value(c, line)) {
-        text += csv_number(*value);
-      }
-      is_first = false;
-    }
-    text += (is_first ? "" : ",") + status;
-    if (layout.has_changed_status) text += "," + changed_status;
-    return text + "\n";
-  }
-  std::vector<std::string> fields = text_fields(layout, line);
   bool is_first = true;
-  bool has_failed = line.row.status == PointStatus::unable_to_compute;
-  for (std::size_t i = 0; i < layout.columns.size(); ++i) {
-    const TableColumn& c = layout.columns[i];
-    bool is_row_input = c.source == TableColumn::Source::swept_input || c.source == TableColumn::Source::series_input ||
-                        c.source == TableColumn::Source::label || c.source == TableColumn::Source::hours;
-    // A failed point has no figures: its message stands where they would.
-    if (has_failed && !is_row_input) {
-      text += (is_first ? "" : std::string(column_gap)) + status;
-      if (layout.has_changed_status) text += std::string(column_gap) + "changed: " + changed_status;
-      return text + "\n";
+  for (const TableColumn& c : layout.columns) {
+    if (!is_first) text += ',';
+    if (std::optional<std::string> field = text_of(c, line, true)) {
+      text += *field;
+    } else if (std::optional<float> value = column_value(c, line)) {
+      text += is_input_column(c) ? shortest_single(*value) : csv_number(*value);
     }
-    append_aligned(text, fields[i], c.width, is_first, c.source == TableColumn::Source::label);
     is_first = false;
   }
-  if (!status.empty() || (layout.has_changed_status && !changed_status.empty())) text += std::string(column_gap) + status;
-  if (layout.has_changed_status && !changed_status.empty()) {
-    std::size_t status_width = std::string_view("Status").size();
-    if (status.size() < status_width) text.append(status_width - status.size(), ' ');
-    text += std::string(column_gap) + changed_status;
-  }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+  text += (is_first ? "" : ",") + row_status(line.row);
+  if (layout.has_changed_status) text += "," + (line.changed ? row_status(*line.changed) : std::string());
   return text + "\n";
 }
 
@@ -339,6 +293,15 @@ std::string csv_field(std::string_view text) {
 std::string shortest_decimal(double value) {
   char text[32];
   auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, end);
+}
+
+std::string shortest_single(float value) {
+  if (value == 0) return "0";
+  // Fixed notation of a single needs at most 39 integer digits, or 45
+  // fraction digits for the smallest subnormal.
+  char text[64];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
   return std::string(text, end);
 }
 

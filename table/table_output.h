@@ -7,22 +7,26 @@
 // half, the three alarm levels, the marginal gain or loss per unit of the
 // inner swept input (only when something is swept), the model's gross
 // output and heat rate (which differ from the screen's only in a trip,
-// where the screen shows 0); with --change the changed case's gross output
-// and its differences from the row's in gross output and value per day;
-// then the row's status, and with --change the changed case's.
+// where the screen shows 0); with --change the changed case's value of each
+// changed input (held within the key limits, so a clamped change shows),
+// its gross output and its differences from the row's in gross output and
+// value per day; then the row's status, and with --change the changed
+// case's.
 //
 // Columns, names, headings and masks are those of model/figures.h.
 // Text: every figure is rendered by format_using with the mask the main
 // screen uses for it, so a row reads exactly as the screen would; an input
 // column uses its screen mask, with more fraction digits when the sweep was
 // typed with more; columns are right-aligned (a label left-aligned) under
-// one heading line and separated by two blanks; a text preamble names the
-// series, the baseline, the change and the inputs that do not vary, and a
-// blank line separates the blocks of a grid.
-// CSV: a header row of field names, then one line per point; figures as
-// %.9g, which reads back as the same single, hours as the shortest decimal
-// that reads back as the same double; empty fields where there is no
-// figure. Only a label is ever quoted (after RFC 4180, when it holds a
+// one heading line and separated by two blanks, each as wide as its
+// widest field (text_table.h); a text preamble names the series, the
+// baseline, the change and the inputs that do not vary, and a blank line
+// separates the blocks of a grid.
+// CSV: a header row of field names, then one line per point; inputs as the
+// shortest decimal that reads back as the same single (no exponent, never
+// -0), figures as %.9g, which reads back as the same single, hours as the
+// shortest decimal that reads back as the same double; empty fields where
+// there is no figure. Only a label is ever quoted (after RFC 4180, when it holds a
 // comma, a quote or a line end): no other field can hold one.
 #pragma once
 
@@ -50,6 +54,7 @@ struct TableColumn {
     series_input,         // an input the series gives
     label,                // the series' label
     hours,                // the series' hours
+    changed_input,        // the changed case's value of a changed input
     result,               // a figure of the row
     marginal,             // gain or loss per unit of the inner swept input
     changed_gross_mwe,    // the changed case's gross output, as the screen shows it
@@ -57,12 +62,16 @@ struct TableColumn {
     delta_value_per_day,  // changed less given value per day
   };
   Source source;                // where the column's figure comes from
-  int swept_index;              // for swept_input and series_input: the input's place in the row
+  int swept_index;              // swept_input, series_input, changed_input: the input's place in the row
   std::size_t figure;           // for result: its place in result_figures and TableRow::figures
   std::string csv_name;         // CSV header field
   std::string heading;          // text heading
   std::string mask;             // format_using mask of the text form
-  int width;                    // text width: the wider of heading and mask, characters
+  int width;                    // text width at least: the wider of heading and mask, characters
+  bool is_row_input() const {
+    return source == Source::swept_input || source == Source::series_input || source == Source::label ||
+           source == Source::hours;
+  }
 };
 
 struct TableLayout {
@@ -79,6 +88,7 @@ struct TableLine {
   std::string_view label = {};           // a series row's label
   std::span<const float> series_values = {};  // a series row's inputs, in Series::inputs order
   double hours = 1;                      // a series row's duration, h
+  std::span<const InputSetting> changed_inputs = {};  // the changed case's inputs, in the order of the changes
 };
 
 // The columns of a request's table; `series` is the series read for it, or
@@ -89,12 +99,11 @@ TableLayout table_layout(const TableRequest& request, const Series* series = nul
 // fixed, ending with a blank line. Empty for CSV.
 std::string table_preamble(const TableRequest& request, const PlantState& start, const Series* series = nullptr);
 
-// The heading line (text) or header row (CSV), with its line end.
-std::string table_heading(const TableLayout& layout);
+// The CSV header row, with its line end.
+std::string csv_heading(const TableLayout& layout);
 
-// One line with its line end.
-std::string table_line(const TableLayout& layout, const TableLine& line);
-inline std::string table_line(const TableLayout& layout, const TableRow& row) { return table_line(layout, TableLine{row}); }
+// One CSV line with its line end.
+std::string csv_line(const TableLayout& layout, const TableLine& line);
 
 // The status text of a row: empty, or the conditions joined by "; ".
 std::string row_status(const TableRow& row);
@@ -115,5 +124,9 @@ std::string with_thousands_grouped(std::string_view number);
 
 // The shortest decimal that reads back as `value`.
 std::string shortest_decimal(double value);
+
+// The shortest decimal without an exponent that reads back as the single
+// `value`: "0.6", "100000", "0.00001"; 0 for either zero.
+std::string shortest_single(float value);
 
 }  // namespace corvale

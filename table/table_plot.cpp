@@ -171,12 +171,6 @@ std::string plplot_text(std::string_view text) {
   return escaped;
 }
 
-std::string shortest_single(float value) {
-  char text[32];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, end);
-}
-
 // A figure's axis title: its heading and unit.
 std::string figure_title(const Figure& f) { return std::string(f.heading) + " (" + std::string(f.unit) + ")"; }
 

@@ -14,7 +14,8 @@ namespace {
 constexpr std::string_view usage = R"(Usage: corvale-table [--csv] [NAME=VALUE | NAME=FROM:TO:STEP]...
                      [--change NAME=DELTA]... [--baseline NAME=VALUE...]
                      [--plot FILE [--plot-figures NAME,NAME]]
-       corvale-table --series FILE [--totals] [--csv] [NAME=VALUE]...
+       corvale-table --series FILE [--label NAME] [--delimiter SEP]
+                     [--totals] [--csv] [NAME=VALUE]...
                      [--change NAME=DELTA]... [--baseline NAME=VALUE...]
                      [--plot FILE [--plot-figures NAME,NAME]]
 
@@ -27,6 +28,12 @@ solution of the simulator's plant model, with the figures of its main screen.
   --series FILE         one row per line of a CSV file (- : standard input)
                         whose columns are inputs, an optional `hours` and
                         an optional first label column; totals follow
+  --label NAME          the series' first column, named NAME, is its label
+                        (by default only a first column named label,
+                        time, date, datetime, timestamp, hour, day, row,
+                        name, id or case, in any letter case, is one)
+  --delimiter SEP       the series file separates its fields by SEP (one
+                        byte such as ';', or tab) instead of commas
   --totals              print only the totals of a series
   --change NAME=DELTA   solve every row again with DELTA added to the input
                         (held within its key limits); repeatable
@@ -35,8 +42,8 @@ solution of the simulator's plant model, with the figures of its main screen.
                         inputs (the arguments up to the next option);
                         without it the baseline is the design output
   --csv                 comma-separated values, numbers in full (%.9g)
-  --plot FILE           also draw a chart of the table: SVG, or PNG when FILE
-                        ends in .png
+  --plot FILE           also draw a chart of the table: FILE ends in .svg,
+                        .png or .pdf, which says how it is drawn
   --plot-figures NAME,NAME
                         the chart's figures by their CSV names (at most 3;
                         default gross_mwe,gain_loss_per_day)
@@ -164,7 +171,6 @@ void add_change(TableRequest& r, std::string_view arg) {
 // The figures of --plot-figures: CSV names of result_figures, separated by
 // commas.
 void set_plot_figures(TableRequest& r, std::string_view arg) {
-  if (!r.plot_figures.empty()) throw TableUsageError("--plot-figures is given twice");
   std::size_t start = 0;
   for (;;) {
     std::size_t comma = std::min(arg.find(',', start), arg.size());
@@ -196,6 +202,74 @@ void add_baseline_assignment(TableRequest& r, const OperatorInput& input, std::s
 
 }  // namespace
 
+namespace {
+
+// The byte --delimiter SEP names: one byte, or `tab`. A byte that is part
+// of a field or of CSV's own syntax cannot separate fields.
+char delimiter_named(std::string_view text) {
+  std::string_view arg = "--delimiter";
+  if (text == "tab") return '\t';
+  if (text.size() != 1) fail(arg, quoted(text, " is no separator: give one byte, such as ';', or tab"));
+  const char c = text[0];
+  const bool is_letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  const bool is_digit = c >= '0' && c <= '9';
+  if (is_letter || is_digit || c == '"' || c == '\r' || c == '\n' || c == ' ' || c == '+' || c == '-' || c == '.')
+    fail(arg, quoted(text, " cannot separate fields: it is part of a field or of a quoted one"));
+  return c;
+}
+
+// The endings a chart file may have, in any letter case.
+constexpr std::string_view plot_endings[] = {".svg", ".png", ".pdf"};
+
+bool has_plot_ending(std::string_view path) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::string_view ending : plot_endings) {
+    if (path.size() <= ending.size()) continue;
+    std::string_view tail = path.substr(path.size() - ending.size());
+    if (std::equal(tail.begin(), tail.end(), ending.begin(), [&](char a, char b) { return lower(a) == b; }))
+      return true;
+  }
+  return false;
+}
+
+void set_plot_path(TableRequest& r, std::string_view arg) {
+  if (arg.empty()) throw TableUsageError("--plot must be followed by a file name");
+  if (arg == "-") throw TableUsageError("--plot -: the chart cannot go to standard output, which holds the table");
+  if (!has_plot_ending(arg))
+    fail("--plot " + std::string(arg), "a chart is written as .svg, .png or .pdf: end the file name with one of them");
+  r.plot_path = std::string(arg);
+}
+
+// An option that takes the next argument as its value.
+enum class Awaits { nothing, series_path, change, plot_path, plot_figures, label, delimiter };
+
+struct TableOption {
+  std::string_view name;
+  Awaits value;           // what the next argument is; nothing for a flag
+  bool is_repeatable;     // may be given more than once
+  std::string_view needs; // what must follow when the arguments end too soon
+};
+
+constexpr TableOption table_options[] = {
+    {"--csv", Awaits::nothing, false, ""},
+    {"--totals", Awaits::nothing, false, ""},
+    {"--baseline", Awaits::nothing, false, ""},
+    {"--series", Awaits::series_path, false, "a file name (- for standard input)"},
+    {"--label", Awaits::label, false, "the label column's name"},
+    {"--delimiter", Awaits::delimiter, false, "a separator (one byte, or tab)"},
+    {"--change", Awaits::change, true, "NAME=DELTA"},
+    {"--plot", Awaits::plot_path, false, "a file name"},
+    {"--plot-figures", Awaits::plot_figures, false, "NAME,NAME"},
+};
+
+const TableOption* option_named(std::string_view name) {
+  for (const TableOption& option : table_options)
+    if (option.name == name) return &option;
+  return nullptr;
+}
+
+}  // namespace
+
 TableRequest parse_table_args(std::span<const std::string_view> args) {
   TableRequest r;
   if (std::any_of(args.begin(), args.end(), [](std::string_view a) { return a == "--help" || a == "-h"; })) {
@@ -209,54 +283,42 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
       throw TableUsageError("--baseline must be followed by at least one NAME=VALUE");
     is_in_baseline = false;
   };
-  // An option that takes the next argument as its value.
-  enum class Awaits { nothing, series_path, change, plot_path, plot_figures };
-  Awaits awaited = Awaits::nothing;
+  std::vector<const TableOption*> given;
+  const TableOption* awaiting = nullptr;
   for (std::string_view arg : args) {
-    if (awaited == Awaits::series_path) {
-      if (r.has_series()) throw TableUsageError("--series is given twice");
-      r.series_path = std::string(arg);
-      awaited = Awaits::nothing;
-      continue;
-    }
-    if (awaited == Awaits::change) {
-      add_change(r, arg);
-      awaited = Awaits::nothing;
-      continue;
-    }
-    if (awaited == Awaits::plot_path) {
-      if (r.has_plot()) throw TableUsageError("--plot is given twice");
-      if (arg.empty()) throw TableUsageError("--plot must be followed by a file name");
-      if (arg == "-") throw TableUsageError("--plot -: the chart cannot go to standard output, which holds the table");
-      r.plot_path = std::string(arg);
-      awaited = Awaits::nothing;
-      continue;
-    }
-    if (awaited == Awaits::plot_figures) {
-      set_plot_figures(r, arg);
-      awaited = Awaits::nothing;
+    if (awaiting) {
+      switch (awaiting->value) {
+        case Awaits::series_path:
+          if (arg.empty()) throw TableUsageError("--series must be followed by a file name (- for standard input)");
+          r.series_path = std::string(arg);
+          break;
+        case Awaits::change: add_change(r, arg); break;
+        case Awaits::plot_path: set_plot_path(r, arg); break;
+        case Awaits::plot_figures: set_plot_figures(r, arg); break;
+        case Awaits::label:
+          if (arg.empty()) throw TableUsageError("--label must be followed by the label column's name");
+          r.label_column = std::string(arg);
+          break;
+        case Awaits::delimiter: r.delimiter = delimiter_named(arg); break;
+        case Awaits::nothing: break;
+      }
+      awaiting = nullptr;
       continue;
     }
     if (arg.starts_with("-") && arg != "-") {
       end_baseline_list();
-      if (arg == "--csv") {
-        r.is_csv = true;
-      } else if (arg == "--totals") {
-        r.wants_totals_only = true;
-      } else if (arg == "--series") {
-        awaited = Awaits::series_path;
-      } else if (arg == "--change") {
-        awaited = Awaits::change;
-      } else if (arg == "--plot") {
-        awaited = Awaits::plot_path;
-      } else if (arg == "--plot-figures") {
-        awaited = Awaits::plot_figures;
-      } else if (arg == "--baseline") {
+      const TableOption* option = option_named(arg);
+      if (!option) throw TableUsageError("unknown option '" + std::string(arg) + "' (see corvale-table --help)");
+      if (!option->is_repeatable && std::find(given.begin(), given.end(), option) != given.end())
+        throw TableUsageError(std::string(arg) + " is given twice");
+      given.push_back(option);
+      if (arg == "--csv") r.is_csv = true;
+      if (arg == "--totals") r.wants_totals_only = true;
+      if (arg == "--baseline") {
         is_in_baseline = true;
         baseline_count_at_option = r.baseline_inputs.size();
-      } else {
-        throw TableUsageError("unknown option '" + std::string(arg) + "' (see corvale-table --help)");
       }
+      if (option->value != Awaits::nothing) awaiting = option;
       continue;
     }
     std::size_t equals = arg.find('=');
@@ -268,16 +330,15 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
     else
       add_point_assignment(r, input, text, arg);
   }
-  if (awaited == Awaits::series_path) throw TableUsageError("--series must be followed by a file name (- for standard input)");
-  if (awaited == Awaits::change) throw TableUsageError("--change must be followed by NAME=DELTA");
-  if (awaited == Awaits::plot_path) throw TableUsageError("--plot must be followed by a file name");
-  if (awaited == Awaits::plot_figures) throw TableUsageError("--plot-figures must be followed by NAME,NAME");
+  if (awaiting) throw TableUsageError(std::string(awaiting->name) + " must be followed by " + std::string(awaiting->needs));
   if (!r.plot_figures.empty() && !r.has_plot()) throw TableUsageError("--plot-figures needs --plot");
   if (r.has_plot() && r.plot_figures.empty())
     r.plot_figures = {result_index("gross_mwe"), result_index("gain_loss_per_day")};
   if (r.has_series() && !r.sweeps.empty())
     throw TableUsageError("a series gives the rows: --series cannot be combined with a sweep");
   if (r.wants_totals_only && !r.has_series()) throw TableUsageError("--totals needs --series");
+  if (!r.label_column.empty() && !r.has_series()) throw TableUsageError("--label needs --series");
+  if (r.delimiter != ',' && !r.has_series()) throw TableUsageError("--delimiter needs --series");
   end_baseline_list();
   return r;
 }

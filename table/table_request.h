@@ -12,6 +12,9 @@
 // table besides it) and --plot-figures NAME,NAME (the chart's figures by
 // their CSV names, at most max_plot_figures; gross MWe and gain or loss per
 // day when not given).
+// --label NAME (the series' first column, named NAME, is its label) and
+// --delimiter SEP (the series file's separator: one byte, or `tab`) shape
+// how a series file is read.
 // A VALUE is read as a decimal and stored as the nearest single, as a typed
 // constant is; FROM, TO and STEP are read as doubles (point generation
 // rounds each point to a single). Reading is pure: no output, no plant
@@ -35,6 +38,13 @@ namespace corvale {
 class TableUsageError : public std::invalid_argument {
  public:
   using std::invalid_argument::invalid_argument;
+};
+
+// A file or stream the table needs could not be read or written; the
+// message is one line, without the program's name.
+class TableIoError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // One input set to one value.
@@ -67,6 +77,8 @@ struct TableRequest {
   std::vector<InputSetting> baseline_inputs;  // inputs of the baseline; empty: design
   std::vector<SweepRange> sweeps;             // 0 to 2, outer first
   std::string series_path;                    // --series FILE ("-": standard input); empty: none
+  std::string label_column;                   // --label NAME: the series' first column is its label; empty: by name
+  char delimiter = ',';                       // --delimiter: the series file's separator
   std::vector<InputChange> changes;           // --change: the changed case's deltas; empty: none
   std::string plot_path;                      // --plot FILE: the chart's file; empty: no chart
   std::vector<std::size_t> plot_figures;      // the chart's figures, places in result_figures; set with plot_path
@@ -102,10 +114,14 @@ DecimalFault read_decimal(std::string_view text, T& value) {
 // that is not a finite number of the single range, a VALUE outside the
 // input's limits, a step of zero or of the wrong sign, an input given or
 // swept twice, more than two sweeps, --baseline without NAME=VALUE,
-// --series given twice or with a sweep, --totals without --series, or a
+// --series without a file name or with a sweep, --label or --delimiter
+// without --series, a delimiter that is no single byte other than a
+// quote, a line end, a blank, a digit or a sign, a point or a letter,
+// --totals without --series, any option but --change given twice, a
 // --change that is no NAME=DELTA with a finite DELTA or changes an input
-// twice, --plot given twice or with no file or "-" (standard output holds
-// the table), or --plot-figures without --plot, given twice, or naming no
+// twice, --plot with no file, with "-" (standard output holds the table)
+// or with an ending other than .svg, .png or .pdf, or --plot-figures
+// without --plot, or naming no
 // result, a result twice, or more than max_plot_figures.
 // --help anywhere wins over everything else.
 TableRequest parse_table_args(std::span<const std::string_view> args);

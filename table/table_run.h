@@ -1,12 +1,14 @@
 // The corvale-table command: arguments in, a what-if table out.
 //
-// Everything that can be wrong with the arguments (and a baseline that
-// cannot be solved) is found before the first character of the table is
-// written; points that fail or do not converge are rows of the table, not
-// errors. Rows are solved and written one at a time, so a table of a
-// million points needs no more memory than one of ten; only a chart
-// (--plot) keeps a few bytes of every point until it is drawn, and a series
-// is held whole once read.
+// Everything that can be wrong with the arguments, the series file (read
+// through once to check every row) and a baseline that cannot be solved
+// is found before the first character of the table is written; points
+// that fail or do not converge are rows of the table, not errors. Rows are
+// solved one at a time (a series' read again from its file) and written as
+// CSV at once, or kept in a spool until the text table's widths are known,
+// so a table of a million points needs no more memory than one of ten;
+// only a chart (--plot) keeps a few bytes of every point until it is
+// drawn. A write to standard output that fails ends the run at once.
 #pragma once
 
 #include <ostream>
@@ -21,8 +23,8 @@ constexpr int table_status_write_error = 1;
 constexpr int table_status_bad_arguments = 2;
 
 // Runs the command with `args` (without the program name): the table or the
-// usage on `out`; for bad arguments one line on `err` and nothing on `out`.
-// Returns the exit status.
+// usage on `out`; for bad arguments one line on `err` and nothing on `out`;
+// for a write that fails, one line on `err`. Returns the exit status.
 int run_table(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
 
 }  // namespace corvale

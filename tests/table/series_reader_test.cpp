@@ -20,6 +20,40 @@ std::string hex(double value) {
   return text;
 }
 
+// A row as the reader hands it over, kept.
+struct ReadRow {
+  std::string label;
+  std::vector<float> values;
+  std::vector<long> columns;
+  double hours;
+  long line;
+  bool operator==(const ReadRow&) const = default;
+};
+
+// The rows of a series, collected.
+struct Collected final : SeriesSink {
+  std::vector<ReadRow> rows;
+  int headers = 0;
+  void take_header(const Series&) override { ++headers; }
+  void take_row(const Series&, const SeriesRow& r) override {
+    rows.push_back({std::string(r.label), {r.values.begin(), r.values.end()},
+                    {r.value_columns.begin(), r.value_columns.end()}, r.hours, r.line});
+  }
+};
+
+struct ReadSeries {
+  Series series;
+  std::vector<ReadRow> rows;
+};
+
+ReadSeries read_text(std::string_view text, std::string_view name = "f", const SeriesOptions& options = {}) {
+  Collected rows;
+  Series series = read_series_text(text, name, options, &rows);
+  EXPECT_EQ(rows.headers, 1);
+  EXPECT_EQ(rows.rows.size(), series.row_count);
+  return {series, rows.rows};
+}
+
 std::vector<std::string_view> input_names(const Series& series) {
   std::vector<std::string_view> names;
   for (const OperatorInput* input : series.inputs) names.push_back(input->name);
@@ -27,9 +61,9 @@ std::vector<std::string_view> input_names(const Series& series) {
 }
 
 // The fault of reading `text`, which must have one.
-SeriesError fault_of(std::string_view text) {
+SeriesError fault_of(std::string_view text, const SeriesOptions& options = {}) {
   try {
-    read_series_text(text, "year.csv");
+    read_series_text(text, "year.csv", options);
   } catch (const SeriesError& e) {
     return e;
   }
@@ -47,15 +81,18 @@ TEST(SeriesReader, EachFaultIsNamedAtItsLineAndColumn) {
   const std::string long_label(70000, 'x');
   const std::string half_label(40000, 'x');
   const Case cases[] = {
-      {"unknown column", "time,intake_temp_f,cleanlines\n2026,48,0.9\n", 1, 20, "unknown column 'cleanlines'"},
-      {"label column not first", "intake_temp_f,time\n48,noon\n", 1, 15, "unknown column 'time'"},
-      {"empty column name", "intake_temp_f,\n48,\n", 1, 15, "unknown column ''"},
+      {"unknown column", "time,intake_temp_f,cleanlines\n2026,48,0.9\n", 1, 20,
+       "cleanlines: no such column; did you mean cleanliness?"},
+      {"label column not first", "intake_temp_f,time\n48,noon\n", 1, 15,
+       "time: no such column; a label column must be the first"},
+      {"empty column name", "intake_temp_f,\n48,\n", 1, 15, "a column with no name: no such column"},
       {"repeated input", "intake_temp_f,cleanliness,intake_temp_f\n48,0.9,48\n", 1, 27,
        "column 'intake_temp_f' appears twice"},
       {"repeated hours", "hours,intake_temp_f,hours\n1,48,1\n", 1, 21, "column 'hours' appears twice"},
       {"thousands separator", "circ_gpm\n\"311,000\"\n", 2, 1, "'311,000' is not a number for circ_gpm"},
       {"word", "intake_temp_f\nwarm\n", 2, 1, "'warm' is not a number for intake_temp_f"},
-      {"decimal comma", "time,intake_temp_f\nnoon,\"48,5\"\n", 2, 6, "'48,5' is not a number"},
+      {"decimal comma", "time,intake_temp_f\nnoon,\"48,5\"\n", 2, 6,
+       "'48,5' is not a number for intake_temp_f (numbers are read with a decimal point, not a decimal comma)"},
       {"hexadecimal", "intake_temp_f\n0x30\n", 2, 1, "'0x30' is not a number"},
       {"two signs", "intake_temp_f\n+-48\n", 2, 1, "'+-48' is not a number"},
       {"empty field", "intake_temp_f,cleanliness\n48,\n", 2, 4, "an empty field where cleanliness needs a number"},
@@ -73,7 +110,11 @@ TEST(SeriesReader, EachFaultIsNamedAtItsLineAndColumn) {
       {"hours -0", "intake_temp_f,hours\n48,-0\n", 2, 4, "hours '-0' is not above 0"},
       {"hours not a number", "hours,intake_temp_f\none,48\n", 2, 1, "'one' is not a number for hours"},
       {"hours NaN", "hours,intake_temp_f\nNaN,48\n", 2, 1, "'NaN' is not a finite number for hours"},
-      {"hours beyond the double range", "hours\n1e309\n", 2, 1, "is beyond the range of a double"},
+      {"hours beyond the double range", "hours,circ_gpm\n1e309,1\n", 2, 1, "is beyond the range of a double"},
+      {"hours beyond every total", "intake_temp_f,hours\n48,1e306\n", 2, 4,
+       "hours '1e306' takes the series' hours above 1e+269, beyond what its totals can hold"},
+      {"hours that add up beyond every total", "intake_temp_f,hours\n48,6e268\n48,6e268\n", 3, 4,
+       "hours '6e268' takes the series' hours above 1e+269"},
       {"too many fields", "intake_temp_f\n48\n48,49\n", 3, 4, "more fields than the 1 of the header"},
       {"trailing comma", "time,intake_temp_f\nnoon,48,\n", 2, 9, "more fields than the 2 of the header"},
       {"too few fields", "intake_temp_f,cleanliness\n48\n", 2, 3, "1 field where the header has 2"},
@@ -97,6 +138,20 @@ TEST(SeriesReader, EachFaultIsNamedAtItsLineAndColumn) {
       {"carriage return ends the file", "intake_temp_f\n48\r", 2, 3, "a carriage return not followed"},
       {"carriage return on a blank line", "intake_temp_f\n48\n\r49\n", 3, 1, "a carriage return not followed"},
       {"first fault wins", "intake_temp_f\n48\n101\nwarm\n", 3, 1, "outside its limits"},
+      // Headers that were once read as a label column, so that every row
+      // was solved at the design point.
+      {"misspelt first input", "intake_tmp_f,hours\n60,1\n70,1\n", 1, 1,
+       "intake_tmp_f: no such column; did you mean intake_temp_f?"},
+      {"hours in another case", "Hours,intake_temp_f\n2,60\n", 1, 1, "Hours: no such column; did you mean hours?"},
+      {"input in another case", "Intake_Temp_F\n60\n", 1, 1, "Intake_Temp_F: no such column; did you mean intake_temp_f?"},
+      {"misspelt label name", "tiem,intake_temp_f\nnoon,60\n", 1, 1, "tiem: no such column; did you mean time?"},
+      {"unknown first column", "when,intake_temp_f\nnoon,60\n", 1, 1, "when: no such column (the columns are"},
+      {"semicolons", "time;intake_temp_f\nnoon;60\n", 1, 1,
+       "the header has no comma but ';': the file separates its fields by ';', which --delimiter ';' reads"},
+      {"tabs", "time\tintake_temp_f\nnoon\t60\n", 1, 1,
+       "the header has no comma but tabs: the file separates its fields by tabs, which --delimiter tab reads"},
+      {"label and hours only", "date,hours\n2026-01-01,3\n", 1, 1, "the header names no input"},
+      {"label only", "date\n2026-01-01\n", 1, 1, "the header names no input"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,12 +179,13 @@ TEST(SeriesReader, ControlBytesOfAFieldAreEscapedInTheMessage) {
 }
 
 TEST(SeriesReader, LabelHoursAndInputsAreReadRowByRow) {
-  const Series s = read_series_text(
+  const ReadSeries read = read_text(
       "time,intake_temp_f,hours,cleanliness\n"
       "2026-01-01T00:00,48.1,2,0.9\n"
-      "2026-01-01T02:00,29,0.5,1\n"
+      "2026-01-01T02:00,29,0.5,1\n\n"
       "2026-01-01T02:30,100,1e-3,0.4\n",
       "year.csv");
+  const Series& s = read.series;
   ASSERT_TRUE(s.has_label);
   EXPECT_EQ(s.label_header, "time");
   EXPECT_EQ(input_names(s), (std::vector<std::string_view>{"intake_temp_f", "cleanliness"}));
@@ -145,44 +201,54 @@ TEST(SeriesReader, LabelHoursAndInputsAreReadRowByRow) {
                            {"2026-01-01T02:30", 100.0f, 0.4f, 1e-3}};
   for (std::size_t i = 0; i < s.row_count; ++i) {
     SCOPED_TRACE(testing::Message() << "row " << i);
-    const SeriesRow row = series_row(s, i);
+    const ReadRow& row = read.rows[i];
     EXPECT_EQ(row.label, rows[i].label);
     ASSERT_EQ(row.values.size(), 2u);
     EXPECT_EQ(row.values[0], rows[i].intake_temp_f) << hex(row.values[0]);
     EXPECT_EQ(row.values[1], rows[i].cleanliness) << hex(row.values[1]);
     EXPECT_EQ(row.hours, rows[i].hours) << hex(row.hours);
   }
+  EXPECT_EQ(s.total_hours, 2.0 + 0.5 + 1e-3);
+  // Each row's line, and the column where each input's field begins there.
+  EXPECT_EQ(read.rows[2].line, 5) << "the blank line counts";
+  EXPECT_EQ(read.rows[2].columns, (std::vector<long>{18, 27}));
+  EXPECT_EQ(read.rows[1].columns, (std::vector<long>{18, 25}));
 }
 
 TEST(SeriesReader, WithoutLabelOrHoursColumnRowsHaveNoLabelAndLastOneHour) {
-  const Series s = read_series_text("hotwell_dev_f,vacuum_loss_inhg\n1.5,0\n3,0.25\n", "f");
+  const ReadSeries read = read_text("hotwell_dev_f,vacuum_loss_inhg\n1.5,0\n3,0.25\n");
+  const Series& s = read.series;
   EXPECT_FALSE(s.has_label);
   EXPECT_FALSE(s.has_hours);
-  EXPECT_TRUE(s.labels.empty());
-  EXPECT_TRUE(s.hours.empty());
   ASSERT_EQ(s.row_count, 2u);
-  EXPECT_EQ(series_row(s, 1).label, "");
-  EXPECT_EQ(series_row(s, 1).hours, 1.0);
-  EXPECT_EQ(series_row(s, 1).values[1], 0.25f);
+  EXPECT_EQ(s.total_hours, 2.0);
+  EXPECT_EQ(read.rows[1].label, "");
+  EXPECT_EQ(read.rows[1].hours, 1.0);
+  EXPECT_EQ(read.rows[1].values[1], 0.25f);
 }
 
-TEST(SeriesReader, FirstColumnIsALabelOnlyWhenItNamesNoInput) {
+TEST(SeriesReader, FirstColumnIsALabelOnlyByItsNameOrByTheLabelOption) {
   struct Case {
     const char* text;
+    const char* label_option;
     bool has_label;
     std::size_t inputs;
     bool has_hours;
   };
   const Case cases[] = {
-      {"hours,intake_temp_f\n1,48\n", false, 1, true},
-      {"intake_temp_f,hours\n48,1\n", false, 1, true},
-      {"date,hours\n2026-01-01,3\n", true, 0, true},
-      {"\"\",intake_temp_f\n,48\n", true, 1, false},
-      {"date\n2026-01-01\n", true, 0, false},
+      {"hours,intake_temp_f\n1,48\n", "", false, 1, true},
+      {"intake_temp_f,hours\n48,1\n", "", false, 1, true},
+      {"TimeStamp,intake_temp_f\n2026-01-01,48\n", "", true, 1, false},
+      {"Hour,intake_temp_f\n1,48\n", "", true, 1, false},
+      {" case ,intake_temp_f\nA,48\n", "", true, 1, false},
+      {"when,intake_temp_f\nnoon,48\n", "when", true, 1, false},
+      {"intake_temp_f,circ_gpm\n48,300000\n", "intake_temp_f", true, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const Series s = read_series_text(c.text, "f");
+    SeriesOptions options;
+    options.label_column = c.label_option;
+    const Series s = read_text(c.text, "f", options).series;
     EXPECT_EQ(s.has_label, c.has_label);
     EXPECT_EQ(s.inputs.size(), c.inputs);
     EXPECT_EQ(s.has_hours, c.has_hours);
@@ -190,29 +256,52 @@ TEST(SeriesReader, FirstColumnIsALabelOnlyWhenItNamesNoInput) {
   }
 }
 
+TEST(SeriesReader, LabelOptionMustNameTheFirstColumn) {
+  SeriesOptions options;
+  options.label_column = "time";
+  const SeriesError e = fault_of("date,intake_temp_f\n2026-01-01,48\n", options);
+  EXPECT_EQ(std::string(e.what()), "year.csv:1:1: --label time: the first column is 'date'");
+}
+
+TEST(SeriesReader, DelimiterOptionReadsOtherSeparatorsWithDecimalPoints) {
+  SeriesOptions semicolon;
+  semicolon.delimiter = ';';
+  const ReadSeries read = read_text("time;intake_temp_f;hours\n\"1; 2\";48.5;2\n", "f", semicolon);
+  EXPECT_EQ(read.rows[0], (ReadRow{"1; 2", {48.5f}, {8}, 2.0, 2}));
+  SeriesOptions tab;
+  tab.delimiter = '\t';
+  EXPECT_EQ(read_text("time\tintake_temp_f\nnoon\t 48.5 \n", "f", tab).rows[0], (ReadRow{"noon", {48.5f}, {6}, 1.0, 2}));
+  const SeriesError e = fault_of("time;intake_temp_f\nnoon;48,5\n", semicolon);
+  EXPECT_EQ(e.reason, "'48,5' is not a number for intake_temp_f (numbers are read with a decimal point, not a decimal comma)");
+  EXPECT_EQ(e.column, 6);
+}
+
 TEST(SeriesReader, QuotedFieldsCarryCommasQuotesAndLineEnds) {
-  const Series s = read_series_text(
+  SeriesOptions options;
+  options.label_column = "when, exactly";
+  const ReadSeries read = read_text(
       "\"when, exactly\",\"intake_temp_f\"\n"
       "\"Jan 1, noon \"\"hot\"\"\",\"48\"\n"
       "\"two\r\nlines\",49\n"
       "\"\",50\n",
-      "f");
-  EXPECT_EQ(s.label_header, "when, exactly");
-  ASSERT_EQ(s.row_count, 3u);
-  EXPECT_EQ(series_row(s, 0).label, "Jan 1, noon \"hot\"");
-  EXPECT_EQ(series_row(s, 0).values[0], 48.0f);
-  EXPECT_EQ(series_row(s, 1).label, "two\r\nlines");
-  EXPECT_EQ(series_row(s, 2).label, "");
-  EXPECT_EQ(series_row(s, 2).values[0], 50.0f);
+      "f", options);
+  EXPECT_EQ(read.series.label_header, "when, exactly");
+  ASSERT_EQ(read.series.row_count, 3u);
+  EXPECT_EQ(read.rows[0].label, "Jan 1, noon \"hot\"");
+  EXPECT_EQ(read.rows[0].values[0], 48.0f);
+  EXPECT_EQ(read.rows[1].label, "two\r\nlines");
+  EXPECT_EQ(read.rows[2].label, "");
+  EXPECT_EQ(read.rows[2].values[0], 50.0f);
+  EXPECT_EQ(read.rows[2].line, 5) << "the quoted line end is inside row 3, on line 3 and 4";
 }
 
 TEST(SeriesReader, LabelsAreKeptByteForByteAndNumbersAndNamesTrimmed) {
-  const Series s = read_series_text(" time\t, intake_temp_f ,hours\n  Mär 1 \t, 48 ,\" 2\t\"\n", "f");
-  EXPECT_EQ(s.label_header, " time\t");
-  ASSERT_EQ(s.row_count, 1u);
-  EXPECT_EQ(series_row(s, 0).label, "  Mär 1 \t");
-  EXPECT_EQ(series_row(s, 0).values[0], 48.0f);
-  EXPECT_EQ(series_row(s, 0).hours, 2.0);
+  const ReadSeries read = read_text(" time\t, intake_temp_f ,hours\n  Mär 1 \t, 48 ,\" 2\t\"\n");
+  EXPECT_EQ(read.series.label_header, " time\t");
+  ASSERT_EQ(read.series.row_count, 1u);
+  EXPECT_EQ(read.rows[0].label, "  Mär 1 \t");
+  EXPECT_EQ(read.rows[0].values[0], 48.0f);
+  EXPECT_EQ(read.rows[0].hours, 2.0);
 }
 
 TEST(SeriesReader, NumbersAreCLocaleDecimalsStoredAsTheNearestSingle) {
@@ -225,8 +314,8 @@ TEST(SeriesReader, NumbersAreCLocaleDecimalsStoredAsTheNearestSingle) {
                         {"1e-40", 1e-40f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const Series s = read_series_text(std::string("circ_gpm\n") + c.text + "\n", "f");
-    EXPECT_EQ(series_row(s, 0).values[0], c.value) << hex(series_row(s, 0).values[0]);
+    const float value = read_text(std::string("circ_gpm\n") + c.text + "\n").rows[0].values[0];
+    EXPECT_EQ(value, c.value) << hex(value);
   }
 }
 
@@ -240,31 +329,34 @@ TEST(SeriesReader, LineEndsMayBeLfOrCrLfAndTheLastMayBeMissing) {
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
-    const Series s = read_series_text(text, "f");
-    ASSERT_EQ(s.row_count, 2u);
-    EXPECT_EQ(s.label_header, "time");
-    EXPECT_EQ(series_row(s, 0).label, "noon");
-    EXPECT_EQ(series_row(s, 1).label, "night");
-    EXPECT_EQ(series_row(s, 1).values[0], 40.0f);
+    const ReadSeries read = read_text(text);
+    ASSERT_EQ(read.series.row_count, 2u);
+    EXPECT_EQ(read.series.label_header, "time");
+    EXPECT_EQ(read.rows[0].label, "noon");
+    EXPECT_EQ(read.rows[1].label, "night");
+    EXPECT_EQ(read.rows[1].values[0], 40.0f);
   }
 }
 
 TEST(SeriesReader, ColumnOrderDoesNotChangeTheSeries) {
-  const Series a = read_series_text("t,cleanliness,hours,power_level,intake_temp_f\nx,0.9,2,0.5,60\ny,0.8,3,1,70\n", "f");
-  const Series b = read_series_text("t,intake_temp_f,power_level,cleanliness,hours\nx,60,0.5,0.9,2\ny,70,1,0.8,3\n", "f");
-  EXPECT_EQ(input_names(a), (std::vector<std::string_view>{"power_level", "intake_temp_f", "cleanliness"}));
-  EXPECT_EQ(input_names(b), input_names(a));
-  EXPECT_EQ(b.values, a.values);
-  EXPECT_EQ(b.hours, a.hours);
-  EXPECT_EQ(b.labels, a.labels);
-  EXPECT_EQ(b.label_ends, a.label_ends);
+  const ReadSeries a = read_text("id,cleanliness,hours,power_level,intake_temp_f\nx,0.9,2,0.5,60\ny,0.8,3,1,70\n");
+  const ReadSeries b = read_text("id,intake_temp_f,power_level,cleanliness,hours\nx,60,0.5,0.9,2\ny,70,1,0.8,3\n");
+  EXPECT_EQ(input_names(a.series), (std::vector<std::string_view>{"power_level", "intake_temp_f", "cleanliness"}));
+  EXPECT_EQ(input_names(b.series), input_names(a.series));
+  ASSERT_EQ(b.rows.size(), a.rows.size());
+  for (std::size_t i = 0; i < a.rows.size(); ++i) {
+    EXPECT_EQ(b.rows[i].label, a.rows[i].label);
+    EXPECT_EQ(b.rows[i].values, a.rows[i].values);
+    EXPECT_EQ(b.rows[i].hours, a.rows[i].hours);
+  }
 }
 
 TEST(SeriesReader, RowInputsSetOnlyTheGivenFieldsOfThePlant) {
-  const Series s = read_series_text("recirc_frac,circ_gpm\n0.3,250000\n", "f");
+  const ReadSeries read = read_text("recirc_frac,circ_gpm\n0.3,250000\n");
+  const ReadRow& row = read.rows[0];
   PlantState plant{};
   plant.intake_temp_f = 48.0f;
-  set_series_inputs(plant, s, 0);
+  set_series_inputs(plant, read.series, SeriesRow{row.label, row.values, row.columns, row.hours, row.line});
   EXPECT_EQ(plant.recirc_frac, Single(0.3f));
   EXPECT_EQ(plant.circ_gpm, Single(250000.0f));
   EXPECT_EQ(plant.intake_temp_f, Single(48.0f));
@@ -272,18 +364,18 @@ TEST(SeriesReader, RowInputsSetOnlyTheGivenFieldsOfThePlant) {
 
 TEST(SeriesReader, PiecesFedAtAnySplitGiveTheWholeInputsSeries) {
   const std::string text = "\xEF\xBB\xBF\"a,\"\"b\"\"\",intake_temp_f,hours\r\n\"x\r\ny\",48,2\r\nz,49,3";
-  const Series whole = read_series_text(text, "f");
+  SeriesOptions options;
+  options.label_column = "a,\"b\"";
+  const ReadSeries whole = read_text(text, "f", options);
+  ASSERT_EQ(whole.rows.size(), 2u);
   for (std::size_t split = 0; split <= text.size(); ++split) {
     SCOPED_TRACE(testing::Message() << "split at " << split);
-    SeriesReader reader("f");
+    Collected pieces;
+    SeriesReader reader("f", options, &pieces);
     reader.feed(std::string_view(text).substr(0, split));
     reader.feed(std::string_view(text).substr(split));
-    const Series pieces = reader.finish();
-    EXPECT_EQ(pieces.label_header, whole.label_header);
-    EXPECT_EQ(pieces.labels, whole.labels);
-    EXPECT_EQ(pieces.label_ends, whole.label_ends);
-    EXPECT_EQ(pieces.values, whole.values);
-    EXPECT_EQ(pieces.hours, whole.hours);
+    EXPECT_EQ(reader.finish().label_header, whole.series.label_header);
+    EXPECT_EQ(pieces.rows, whole.rows);
   }
 }
 
@@ -296,23 +388,75 @@ class SeriesFile : public testing::Test {
   void TearDown() override { std::remove(path_.c_str()); }
 };
 
-TEST_F(SeriesFile, FileLargerThanAReadIsTheSameAsItsText) {
+// Every row of both passes over a file, as read.
+struct TwoPasses {
+  Series series;
+  Collected first, second;
+};
+
+TwoPasses read_twice(const std::string& path) {
+  TwoPasses passes;
+  SeriesInput input(path, {});
+  passes.series = input.check(&passes.first);
+  input.replay(passes.second);
+  return passes;
+}
+
+TEST_F(SeriesFile, FileLargerThanAReadGivesItsTextsRowsInBothPasses) {
   std::string text = "time,intake_temp_f,hours\n";
   for (int i = 0; i < 20000; ++i) text += "\"row, " + std::to_string(i) + "\"," + std::to_string(29 + i % 70) + ".5,0.25\n";
   write(text);
-  const Series from_file = read_series_file(path_);
-  const Series from_text = read_series_text(text, path_);
-  ASSERT_EQ(from_file.row_count, 20000u);
-  EXPECT_EQ(from_file.labels, from_text.labels);
-  EXPECT_EQ(from_file.label_ends, from_text.label_ends);
-  EXPECT_EQ(from_file.values, from_text.values);
-  EXPECT_EQ(series_row(from_file, 19999).label, "row, 19999");
+  const TwoPasses passes = read_twice(path_);
+  const ReadSeries from_text = read_text(text, path_);
+  ASSERT_EQ(passes.series.row_count, 20000u);
+  EXPECT_EQ(passes.first.rows, from_text.rows);
+  EXPECT_EQ(passes.second.rows, from_text.rows);
+  EXPECT_EQ(passes.second.rows[19999].label, "row, 19999");
 }
+
+TEST(SeriesInput, StandardInputFromAPipeIsReadAgainFromItsCopy) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const int saved_stdin = ::dup(0);
+  const std::string text = "intake_temp_f,hours\n48,2\n60,3\n";
+  ASSERT_EQ(::write(pipe_ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(pipe_ends[1]);
+  ::dup2(pipe_ends[0], 0);
+  ::close(pipe_ends[0]);
+  std::clearerr(stdin);
+  TwoPasses passes;
+  {
+    SeriesInput input("-", {});
+    passes.series = input.check(&passes.first);
+    input.replay(passes.second);
+  }
+  ::dup2(saved_stdin, 0);
+  ::close(saved_stdin);
+  std::clearerr(stdin);
+  ASSERT_EQ(passes.first.rows.size(), 2u);
+  EXPECT_EQ(passes.second.rows, passes.first.rows);
+  EXPECT_EQ(passes.second.rows[1], (ReadRow{"", {60.0f}, {1}, 3.0, 3}));
+}
+
+TEST_F(SeriesFile, FileChangedBetweenThePassesIsAnErrorNotOtherRows) {
+  write("intake_temp_f\n48\n50\n");
+  SeriesInput input(path_, {});
+  Collected first, second;
+  input.check(&first);
+  write("intake_temp_f\n48\n52\n");
+  try {
+    input.replay(second);
+    FAIL() << "no error";
+  } catch (const TableIoError& e) {
+    EXPECT_EQ(std::string(e.what()), path_ + ": the file changed while it was being read");
+  }
+}
+
 
 TEST_F(SeriesFile, FaultsOfAFileNameIt) {
   write("intake_temp_f\n48\nwarm\n");
   try {
-    read_series_file(path_);
+    read_twice(path_);
     FAIL() << "no fault";
   } catch (const SeriesError& e) {
     EXPECT_EQ(std::string(e.what()), path_ + ":3:1: 'warm' is not a number for intake_temp_f");
@@ -321,14 +465,14 @@ TEST_F(SeriesFile, FaultsOfAFileNameIt) {
 
 TEST_F(SeriesFile, UnreadableFileIsAFaultNamingIt) {
   try {
-    read_series_file(path_ + ".missing");
+    read_twice(path_ + ".missing");
     FAIL() << "no fault";
   } catch (const SeriesError& e) {
     EXPECT_EQ(std::string(e.what()), path_ + ".missing: cannot be opened: No such file or directory");
     EXPECT_EQ(e.line, 0);
   }
   try {
-    read_series_file(testing::TempDir());
+    read_twice(testing::TempDir());
     FAIL() << "no fault";
   } catch (const SeriesError& e) {
     EXPECT_EQ(std::string(e.what()), testing::TempDir() + ":1:1: cannot be read: Is a directory");

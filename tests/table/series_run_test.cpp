@@ -55,7 +55,7 @@ CsvTable run_csv(std::vector<std::string_view> args) { return test::run_csv(std:
 // figures and must agree to the last bit with the program's.
 TEST(SeriesRun, TotalsAreTheRowsFiguresWeighedByTheirHours) {
   SeriesFile file(
-      "when,intake_temp_f,cleanliness,circ_gpm,recirc_frac,hours\n"
+      "case,intake_temp_f,cleanliness,circ_gpm,recirc_frac,hours\n"
       "design,48,0.95,311000,0.00001,2\n"
       "trip,100,0.4,311000,0.00001,1.5\n"
       "failed,48,0.95,105000,0.00001,0.25\n"
@@ -164,7 +164,7 @@ TEST(SeriesRun, FaultsAreOneLineStatusTwoAndNothingPrinted) {
     std::vector<std::string> args;
     std::string message;  // a part of the line
   } cases[] = {
-      {"misspelt column", {"--series", unknown.path()}, unknown.path() + ":1:15: unknown column 'intake_temp'"},
+      {"misspelt column", {"--series", unknown.path()}, unknown.path() + ":1:15: intake_temp: no such column; did you mean intake_temp_f?"},
       {"value outside the key limits", {"--series", outside.path()}, outside.path() + ":3:6: intake_temp_f"},
       {"empty file", {"--series", empty.path()}, empty.path() + ":1:1:"},
       {"file that cannot be opened", {"--series", good.path() + ".missing"}, ".missing: cannot be opened"},
@@ -177,7 +177,7 @@ TEST(SeriesRun, FaultsAreOneLineStatusTwoAndNothingPrinted) {
       {"change that is no number", {"--change", "circ_gpm=many"}, "'many' is not a number"},
       {"change of no input", {"--change", "circ=1"}, "unknown input 'circ'"},
       {"change taking the flow to 0 on a later row", {"--series", flow.path(), "--change", "circ_gpm=-150000"},
-       flow.path() + ": row 2: the change takes circ_gpm to 0, which is not above 0"},
+       flow.path() + ":3:1: the change takes circ_gpm to 0, which is not above 0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,8 +208,13 @@ TEST(SeriesRun, TextShowsTheRowsThenTheTotals) {
   RunResult totals = run({"--series", file.path(), "--totals", "--change", "intake_temp_f=-1"});
   EXPECT_EQ(totals.out.find("noon"), std::string::npos) << "no rows";
   EXPECT_NE(totals.out.find("Change: intake_temp_f -1 (held within the key limits)\n"), std::string::npos);
-  EXPECT_NE(totals.out.find("Totals                           given           changed            change\n"),
+  EXPECT_NE(totals.out.find("Totals                                 given           changed            change\n"
+                            "hours                                   3.50              3.50              0.00\n"),
             std::string::npos)
+      << totals.out;
+  EXPECT_TRUE(totals.out.ends_with("rows_failed                                0                 0                 0\n"
+                                   "rows_failed_given_only                     0\n"
+                                   "rows_failed_changed_only                   0\n"))
       << totals.out;
 }
 

@@ -3,6 +3,7 @@
 // rows of the same table printed as CSV.
 #include "table/table_plot.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -413,7 +414,8 @@ TEST(TablePlot, BadFigureListIsAUsageError) {
 TEST(TablePlot, UnwritablePathIsAnErrorThatNamesItAfterTheTable) {
   TempDir dir;
   std::string missing_folder = dir.file("no such folder/chart.svg");
-  std::string folder = dir.file("");
+  std::string folder = dir.file("folder.svg");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
   for (const std::string& path : {missing_folder, folder}) {
     SCOPED_TRACE(path);
     RunResult r = run({"intake_temp_f=29:31:1", "--plot", path});

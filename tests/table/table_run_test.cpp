@@ -188,7 +188,7 @@ TEST(TableRow, MarginalIsTheGainChangePerUnitAlongTheInnerSweep) {
   ASSERT_EQ(grid.rows.size(), 6u);
   EXPECT_EQ(grid.header.at(0), "cleanliness");
   EXPECT_EQ(grid.header.at(1), "intake_temp_f");
-  const std::string outer[] = {"0.800000012", "0.800000012", "0.800000012", "0.899999976", "0.899999976", "0.899999976"};
+  const std::string outer[] = {"0.8", "0.8", "0.8", "0.9", "0.9", "0.9"};
   for (std::size_t i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(grid.field(i, "cleanliness"), outer[i]);
@@ -211,7 +211,7 @@ TEST(TableRow, GivenBaselineIsCapturedAfterItsPassAsAlt1Would) {
   RunResult text = run({"cleanliness=0.9", "--baseline", "vacuum_loss_inhg=6"});
   EXPECT_NE(text.out.find("Baseline: vacuum_loss_inhg 6; gross MWE 0.00 (tripped)\n"
                           "Fixed inputs: power_level 1, circ_gpm 311000, intake_temp_f 48, cleanliness 0.9, "
-                          "recirc_frac 1e-05, hotwell_dev_f 1.5, vacuum_loss_inhg 0\n\n"),
+                          "recirc_frac 0.00001, hotwell_dev_f 1.5, vacuum_loss_inhg 0\n\n"),
             std::string::npos)
       << text.out;
 }
@@ -302,7 +302,7 @@ TEST(TableRun, UnwritableOutputIsReported) {
   out.setstate(std::ios::badbit);
   std::vector<std::string_view> args;
   EXPECT_EQ(run_table(args, out, err), table_status_write_error);
-  EXPECT_EQ(err.str(), "corvale-table: the table could not be written\n");
+  EXPECT_EQ(err.str(), "corvale-table: standard output: the table could not be written\n");
 }
 
 }  // namespace

@@ -1,0 +1,176 @@
+#include "table/text_table.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace corvale {
+namespace {
+
+constexpr std::string_view column_gap = "  ";
+constexpr std::string_view status_heading = "Status";
+constexpr std::string_view changed_status_heading = "Changed status";
+// A failed row's changed status follows its own message under this prefix.
+constexpr std::string_view failed_changed_prefix = "changed: ";
+
+// What a spooled record is.
+constexpr char row_record = 'r';
+constexpr char failed_record = 'f';
+constexpr char block_record = 'b';
+
+// Bytes read back from the spool's file at a time.
+constexpr std::size_t spool_chunk_bytes = 1 << 16;
+
+void append_aligned(std::string& line, std::string_view field, std::size_t width, bool is_first, bool is_left) {
+  if (!is_first) line += column_gap;
+  const std::size_t pad = field.size() < width ? width - field.size() : 0;
+  if (!is_left) line.append(pad, ' ');
+  line += field;
+  if (is_left) line.append(pad, ' ');
+}
+
+std::string without_trailing_blanks(std::string line) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+[[noreturn]] void spool_failed(const char* what) {
+  throw TableIoError(std::string("the table cannot be kept in a temporary file (") + what + "): " + std::strerror(errno));
+}
+
+// The leading columns that give a row's inputs, which a failed row shows.
+std::size_t row_input_columns(const TableLayout& layout) {
+  std::size_t count = 0;
+  while (count < layout.columns.size() && layout.columns[count].is_row_input()) ++count;
+  return count;
+}
+
+}  // namespace
+
+TextSpool::~TextSpool() {
+  if (file_) std::fclose(file_);
+}
+
+void TextSpool::spill() {
+  if (!file_) {
+    errno = 0;
+    file_ = std::tmpfile();
+    if (!file_) spool_failed("none could be made");
+  }
+  if (std::fwrite(memory_.data(), 1, memory_.size(), file_) != memory_.size()) spool_failed("writing");
+  memory_.clear();
+}
+
+void TextSpool::append_field(std::string_view field) {
+  memory_ += field;
+  memory_ += '\0';
+  if (memory_.size() >= spool_memory_bytes) spill();
+}
+
+void TextSpool::append_byte(char byte) { memory_ += byte; }
+
+void TextSpool::rewind() {
+  memory_at_ = 0;
+  if (!file_) return;
+  spill();
+  errno = 0;
+  if (std::fflush(file_) != 0) spool_failed("writing");
+  if (std::fseek(file_, 0, SEEK_SET) != 0) spool_failed("reading");
+  chunk_.clear();
+  chunk_at_ = 0;
+}
+
+bool TextSpool::next_byte(char& byte) {
+  if (!file_) {
+    if (memory_at_ == memory_.size()) return false;
+    byte = memory_[memory_at_++];
+    return true;
+  }
+  if (chunk_at_ == chunk_.size()) {
+    chunk_.resize(spool_chunk_bytes);
+    const std::size_t size = std::fread(chunk_.data(), 1, chunk_.size(), file_);
+    if (size == 0 && std::ferror(file_)) spool_failed("reading");
+    chunk_.resize(size);
+    chunk_at_ = 0;
+    if (size == 0) return false;
+  }
+  byte = chunk_[chunk_at_++];
+  return true;
+}
+
+std::string TextSpool::next_field() {
+  std::string field;
+  char byte;
+  while (next_byte(byte) && byte != '\0') field += byte;
+  return field;
+}
+
+TextTable::TextTable(const TableLayout& layout) : layout_(layout), status_width_(status_heading.size()) {
+  for (const TableColumn& c : layout.columns) widths_.push_back(static_cast<std::size_t>(c.width));
+}
+
+void TextTable::start_block() { spool_.append_byte(block_record); }
+
+void TextTable::add(const TableLine& line) {
+  const bool is_failed = line.row.status == PointStatus::unable_to_compute;
+  const std::vector<std::string> fields = text_fields(layout_, line);
+  const std::size_t shown = is_failed ? row_input_columns(layout_) : fields.size();
+  spool_.append_byte(is_failed ? failed_record : row_record);
+  for (std::size_t i = 0; i < shown; ++i) {
+    widths_[i] = std::max(widths_[i], fields[i].size());
+    spool_.append_field(fields[i]);
+  }
+  const std::string status = row_status(line.row);
+  spool_.append_field(status);
+  if (layout_.has_changed_status) {
+    if (!is_failed) status_width_ = std::max(status_width_, status.size());
+    spool_.append_field(line.changed ? row_status(*line.changed) : std::string());
+  }
+}
+
+std::string TextTable::heading_line() const {
+  std::string line;
+  for (std::size_t i = 0; i < layout_.columns.size(); ++i) {
+    const TableColumn& c = layout_.columns[i];
+    append_aligned(line, c.heading, widths_[i], i == 0, c.source == TableColumn::Source::label);
+  }
+  append_aligned(line, status_heading, layout_.has_changed_status ? status_width_ : 0, layout_.columns.empty(), true);
+  if (layout_.has_changed_status) line += std::string(column_gap) + std::string(changed_status_heading);
+  return without_trailing_blanks(std::move(line)) + "\n";
+}
+
+// The next spooled line of `kind` row or failed, aligned.
+std::string TextTable::row_line(bool is_failed) {
+  std::string line;
+  const std::size_t shown = is_failed ? row_input_columns(layout_) : layout_.columns.size();
+  for (std::size_t i = 0; i < shown; ++i)
+    append_aligned(line, spool_.next_field(), widths_[i], i == 0, layout_.columns[i].source == TableColumn::Source::label);
+  const std::string status = spool_.next_field();
+  const std::string changed_status = layout_.has_changed_status ? spool_.next_field() : std::string();
+  if (is_failed) {
+    line += (shown == 0 ? "" : std::string(column_gap)) + status;
+    if (layout_.has_changed_status) line += std::string(column_gap) + std::string(failed_changed_prefix) + changed_status;
+    return line + "\n";
+  }
+  if (!changed_status.empty()) {
+    append_aligned(line, status, status_width_, shown == 0, true);
+    line += std::string(column_gap) + changed_status;
+  } else if (!status.empty()) {
+    line += (shown == 0 ? "" : std::string(column_gap)) + status;
+  }
+  return without_trailing_blanks(std::move(line)) + "\n";
+}
+
+void TextTable::write(const std::function<void(std::string_view)>& write) {
+  write(heading_line());
+  spool_.rewind();
+  char kind;
+  while (spool_.next_byte(kind)) {
+    if (kind == block_record)
+      write("\n");
+    else
+      write(row_line(kind == failed_record));
+  }
+}
+
+}  // namespace corvale
