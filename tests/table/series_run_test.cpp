@@ -159,6 +159,12 @@ TEST(SeriesRun, FaultsAreOneLineStatusTwoAndNothingPrinted) {
   SeriesFile outside("time,intake_temp_f\nmorning,48\nnoon,101\n");
   SeriesFile empty("");
   SeriesFile flow("circ_gpm\n311000\n150000\n");
+  SeriesFile labelled("time,circ_gpm\nnoon,311000\n");
+  SeriesFile misspelt("intake_tmp_f,hours\n60,1\n70,1\n");
+  SeriesFile hours_case("Hours,intake_temp_f\n2,60\n");
+  SeriesFile semicolons("time;intake_temp_f\nnoon;60\n");
+  SeriesFile no_input("time,hours\nnoon,2\n");
+  SeriesFile huge_hours("intake_temp_f,hours\n48,1\n49,1e306\n");
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -178,6 +184,20 @@ TEST(SeriesRun, FaultsAreOneLineStatusTwoAndNothingPrinted) {
       {"change of no input", {"--change", "circ=1"}, "unknown input 'circ'"},
       {"change taking the flow to 0 on a later row", {"--series", flow.path(), "--change", "circ_gpm=-150000"},
        flow.path() + ":3:1: the change takes circ_gpm to 0, which is not above 0"},
+      {"change of an input the series gives, named at its field", {"--series", labelled.path(), "--change", "circ_gpm=-311000"},
+       labelled.path() + ":2:6: the change takes circ_gpm to 0, which is not above 0"},
+      // Files once misread with status 0: every row solved at the design
+      // point, or the hours ignored.
+      {"misspelt first input", {"--series", misspelt.path()},
+       misspelt.path() + ":1:1: intake_tmp_f: no such column; did you mean intake_temp_f?"},
+      {"hours in another letter case", {"--series", hours_case.path()},
+       hours_case.path() + ":1:1: Hours: no such column; did you mean hours?"},
+      {"semicolon separated", {"--series", semicolons.path()}, "which --delimiter ';' reads"},
+      {"no input", {"--series", no_input.path()}, no_input.path() + ":1:1: the header names no input"},
+      {"label option naming another column", {"--series", good.path(), "--label", "time"},
+       good.path() + ":1:1: --label time: the first column is 'intake_temp_f'"},
+      {"hours beyond what a total holds", {"--series", huge_hours.path(), "--totals"},
+       huge_hours.path() + ":3:4: hours '1e306' takes the series' hours above 1e+269"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,6 +208,43 @@ TEST(SeriesRun, FaultsAreOneLineStatusTwoAndNothingPrinted) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line";
   }
+}
+
+// A row whose given case fails while its changed case is computed (the
+// flow raised from where the plant cannot be solved) is no gain of 655
+// MWe, nor the reverse a loss: the difference is summed over the rows both
+// cases computed, and the others are counted apart.
+TEST(SeriesRun, ChangeTotalsLeaveOutRowsThatFailedInOneCase) {
+  SeriesFile file("case,circ_gpm,hours\nfailed,105000,2\ndesign,311000,3\n");
+  Csv rows = run_csv({"--series", file.path(), "--change", "circ_gpm=206000"});
+  ASSERT_EQ(rows.rows.size(), 2u);
+  EXPECT_EQ(rows.field(0, "status"), "Unable to compute");
+  EXPECT_EQ(rows.field(0, "changed_status"), "");
+  EXPECT_EQ(rows.field(0, "delta_gross_mwe"), "");
+  Csv raised = run_csv({"--series", file.path(), "--change", "circ_gpm=206000", "--totals"});
+  ASSERT_EQ(raised.rows.size(), 1u);
+  EXPECT_EQ(raised.field(0, "rows_failed_given_only"), "1");
+  EXPECT_EQ(raised.field(0, "rows_failed_changed_only"), "0");
+  // The figures are singles, printed so that they read back as such.
+  const double given_mwe = rows.number(1, "gross_mwe"), changed_mwe = rows.number(1, "changed_gross_mwe");
+  EXPECT_EQ(raised.real(0, "mwh"), given_mwe * 3);
+  EXPECT_EQ(raised.real(0, "changed_mwh"), static_cast<double>(rows.number(0, "changed_gross_mwe")) * 2 + changed_mwe * 3);
+  EXPECT_EQ(raised.real(0, "delta_mwh"), changed_mwe * 3 - given_mwe * 3);
+  EXPECT_LT(raised.real(0, "delta_mwh"), 10) << "the design row's small gain only";
+
+  // Lowered to where it fails: that row is no loss of its whole output.
+  SeriesFile other("case,circ_gpm,hours\ndesign,311000,3\nhigh,320000,1\n");
+  Csv lowered_rows = run_csv({"--series", other.path(), "--change", "circ_gpm=-206000"});
+  ASSERT_EQ(lowered_rows.rows.size(), 2u);
+  EXPECT_EQ(lowered_rows.field(0, "changed_status"), "Unable to compute");
+  EXPECT_EQ(lowered_rows.field(1, "changed_status"), "not converged");
+  Csv lowered = run_csv({"--series", other.path(), "--change", "circ_gpm=-206000", "--totals"});
+  ASSERT_EQ(lowered.rows.size(), 1u);
+  EXPECT_EQ(lowered.field(0, "rows_failed_given_only"), "0");
+  EXPECT_EQ(lowered.field(0, "rows_failed_changed_only"), "1");
+  EXPECT_EQ(lowered.real(0, "delta_mwh"), static_cast<double>(lowered_rows.number(1, "changed_gross_mwe")) * 1 -
+                                               static_cast<double>(lowered_rows.number(1, "gross_mwe")) * 1);
+  EXPECT_EQ(lowered.field(0, "delta_rows_not_converged"), "1");
 }
 
 TEST(SeriesRun, BaselineThatDoesNotConvergeIsCapturedAndSaidSo) {

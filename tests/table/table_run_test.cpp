@@ -272,6 +272,19 @@ TEST(TableRun, BadArgumentsGiveOneLineExitTwoAndNoTable) {
       {{"--baseline", "cleanliness=0.9", "cleanliness=0.8"}, "cleanliness is given twice in the baseline"},
       {{"--baseline", "power_level=2"}, "power_level must be from 0.25 to 1.05"},
       {{"--baseline", "circ_gpm=50000"}, "the baseline inputs cannot be computed"},
+      {{"--csv", "--csv"}, "--csv is given twice"},
+      {{"--baseline", "power_level=1", "--baseline", "cleanliness=0.9"}, "--baseline is given twice"},
+      {{"--plot", "a.svg", "--plot", "b.svg"}, "--plot is given twice"},
+      {{"--plot", "a.svg", "--plot-figures", "gross_mwe", "--plot-figures", "backpressure"}, "--plot-figures is given twice"},
+      {{"--plot", "chart.txt"}, "--plot chart.txt: a chart is written as .svg, .png or .pdf"},
+      {{"--plot", "chart"}, "a chart is written as .svg, .png or .pdf"},
+      {{"--plot", ".svg"}, "a chart is written as .svg, .png or .pdf"},
+      {{"--series", ""}, "--series must be followed by a file name"},
+      {{"--label", "time"}, "--label needs --series"},
+      {{"--delimiter", ";"}, "--delimiter needs --series"},
+      {{"--series", "-", "--delimiter", "ab"}, "'ab' is no separator"},
+      {{"--series", "-", "--delimiter", "\""}, "cannot separate fields"},
+      {{"--series", "-", "--label"}, "--label must be followed by the label column's name"},
   };
   for (const Case& c : cases) {
     std::string args;
@@ -284,6 +297,61 @@ TEST(TableRun, BadArgumentsGiveOneLineExitTwoAndNoTable) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
   }
+}
+
+// A grid of an input far above the design shows the mask's overflow in
+// its cells; the row stays aligned under its heading all the same.
+TEST(TableOutput, TextCellsWiderThanTheirMaskWidenTheColumn) {
+  RunResult r = run({"circ_gpm=1e9:2e9:1e9"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n      circ_gpm  Gross MWE   Gross HR  Steam flow  Backpr  Cond dT  Temp out  Ocean dT       Discharge"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n%1,000,000,000     655.52   9,925.97   7,560,083    0.43     0.01     48.01      0.01  %1,000,000,320"),
+            std::string::npos)
+      << r.out;
+}
+
+// Inputs print as the shortest decimal of their single, never as its nine
+// digits or with an exponent, on CSV rows and in the preamble.
+TEST(TableOutput, InputsAreTheShortestDecimalsOfTheirSingles) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string_view column;
+    std::string_view first, second;
+  };
+  const Case cases[] = {
+      {{"cleanliness=0.6:0.7:0.1"}, "cleanliness", "0.6", "0.7"},
+      {{"circ_gpm=100000:200000:100000"}, "circ_gpm", "100000", "200000"},
+      {{"recirc_frac=0.00001:0.00002:0.00001"}, "recirc_frac", "0.00001", "0.00002"},
+      {{"hotwell_dev_f=-0:1:1"}, "hotwell_dev_f", "0", "1"},
+      {{"intake_temp_f=50:51:1", "--change", "cleanliness=-0.05"}, "changed_cleanliness", "0.9", "0.9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    CsvTable t = run_csv(c.args);
+    ASSERT_EQ(t.rows.size(), 2u);
+    EXPECT_EQ(t.field(0, c.column), c.first);
+    EXPECT_EQ(t.field(1, c.column), c.second);
+  }
+  RunResult text = run({"circ_gpm=100000", "hotwell_dev_f=-0", "--change", "recirc_frac=0.00001"});
+  EXPECT_NE(text.out.find("Change: recirc_frac +0.00001 (held within the key limits)\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("circ_gpm 100000, intake_temp_f 48, cleanliness 0.95, recirc_frac 0.00001, hotwell_dev_f 0,"),
+            std::string::npos)
+      << text.out;
+}
+
+// A change the key limits hold shows the value the changed case was
+// solved at.
+TEST(TableOutput, ChangedCaseShowsTheInputsItWasSolvedAt) {
+  CsvTable t = run_csv({"intake_temp_f=99:99.5:0.5", "--change", "intake_temp_f=2", "--change", "power_level=-0.5"});
+  ASSERT_EQ(t.rows.size(), 2u);
+  EXPECT_EQ(t.field(0, "changed_intake_temp_f"), "100");
+  EXPECT_EQ(t.field(1, "changed_intake_temp_f"), "100");
+  EXPECT_EQ(t.field(1, "changed_power_level"), "0.5");
+  RunResult text = run({"intake_temp_f=99.5", "--change", "intake_temp_f=2"});
+  EXPECT_NE(text.out.find("Chg intake_temp_f"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("           100.0 "), std::string::npos) << text.out;
 }
 
 TEST(TableRun, HelpPrintsTheUsageAndNothingElse) {
