@@ -233,10 +233,10 @@ TEST(OperatorConsole, BackpressureLevelsColourTheValueAndTheLineAndATripShowsNoO
   EXPECT_NE(s.text(20, 67, 8), "$      0") << "the day's value stays as solved";
 }
 
-// The intake driven by F6 and F5 across the edge of the fitted range (87.4
-// F at design otherwise): beyond it row 2 carries the fit note in yellow,
-// steady, over figures as the model computes them; F5 back within the fit
-// blanks the row again.
+// The intake driven by F6 and F5 across the edge of the fitted range
+// (87.4 F at design otherwise): beyond it row 2 carries the fit note in
+// yellow, steady, over figures as the model computes them; F5 back within
+// the fit blanks the row again.
 TEST(OperatorConsole, FitNoteStandsOnRowTwoWhileTheIntakeIsBeyondTheFit) {
   constexpr std::string_view beyond = "Beyond the model's fit: figures suspect";
   const struct {

@@ -157,8 +157,8 @@ TEST_F(MainScreen, RowTwoNotesAPointBeyondTheFitUnlessThePassDidNotConverge) {
     ASSERT_EQ(run([&] { passes(2); }), 0);
     for (const Setting& setting : k.inputs) p.plant.*setting.input = Single(setting.value);
     ASSERT_EQ(run([&] { passes(1); }), 0);
-    // Drawn again without solving; a pass's own drawing is what judges the
-    // fit, since a drawing after the trip display sees the output zeroed.
+    // Only the mark is drawn again without solving: a tripped plant drawn
+    // without its pass would be judged on the output the trip zeroed.
     if (k.is_marked_not_converged) {
       p.plant.not_converged = 1;
       draw();
