@@ -6,9 +6,9 @@
 // or another failure of the run, when standard input or output is not a
 // terminal (the terminal is then left untouched) or when a system call of
 // the terminal back end failed (reported on stderr after the terminal has
-// been restored); 2 for any other command-line argument, with the usage text
-// on stderr. The signal and hang-up ends of the back end exit with 128 plus
-// the signal's number.
+// been restored); 2 for any other command-line argument, with a line naming
+// it and the usage text on stderr. The signal and hang-up ends of the back
+// end exit with 128 plus the signal's number.
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +29,9 @@ constexpr const char* usage_text =
     "CORVALE steam plant simulator: the secondary steam plant and seawater-cooled\n"
     "condenser of a nuclear station on an 80x25 colour text screen. It reads no\n"
     "files, keeps no settings and needs a terminal of at least 80x25.\n"
+    "Row 2 warns of figures to doubt: in light red when a solution hit its\n"
+    "iteration limit, else in yellow when the point lies beyond the range the\n"
+    "turbine curves were fitted to. The figures are shown as computed either way.\n"
     "Keys:\n"
     "  F1/F2    reactor power -/+0.1%        F3/F4    circulating flow -/+1%\n"
     "  F5/F6    intake temperature -/+0.5 F  F7/F8    cleanliness -/+0.01\n"
@@ -53,21 +56,48 @@ int run() {
   }
 }
 
+void print_usage() { std::fputs(usage_text, stdout); }
+
+void print_version() {
+  std::printf("corvale %.*s\n", static_cast<int>(corvale::program_version.size()), corvale::program_version.data());
+}
+
+struct Option {
+  const char* name;
+  void (*print)();
+};
+
+constexpr Option options[] = {{"--help", print_usage}, {"--version", print_version}};
+
+const Option* find_option(const char* name) {
+  for (const Option& option : options)
+    if (std::strcmp(option.name, name) == 0) return &option;
+  return nullptr;
+}
+
+// A command line of arguments other than one option: a line naming the
+// argument at fault, then the usage, on stderr. That is the first argument
+// when it is no option, else the one after it, which a lone option leaves
+// no room for.
+int refuse_arguments(char** argv) {
+  if (!find_option(argv[1]))
+    std::fprintf(stderr, "corvale: unknown option '%s'\n", argv[1]);
+  else
+    std::fprintf(stderr, "corvale: unexpected argument '%s' after %s\n", argv[2], argv[1]);
+  std::fputs(usage_text, stderr);
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(usage_text, stdout);
-    return 0;
+  if (argc == 2) {
+    if (const Option* option = find_option(argv[1])) {
+      option->print();
+      return 0;
+    }
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("corvale %.*s\n", static_cast<int>(corvale::program_version.size()), corvale::program_version.data());
-    return 0;
-  }
-  if (argc > 1) {
-    std::fputs(usage_text, stderr);
-    return 2;
-  }
+  if (argc > 1) return refuse_arguments(argv);
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "corvale: standard %s is not a terminal; run it in a terminal of at least 80x25\n",
                  isatty(STDIN_FILENO) ? "output" : "input");

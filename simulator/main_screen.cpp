@@ -4,6 +4,7 @@
 #include <span>
 
 #include "model/figures.h"
+#include "model/fit_range.h"
 #include "services/field_format.h"
 
 namespace corvale {
@@ -280,17 +281,51 @@ void draw_alarm_line(Console& c, const PlantState& s, const ScreenItem& item) {
   }
 }
 
-void draw_convergence_note(Console& c, const PlantState& s) {
-  constexpr std::string_view blank = "                                       ";
-  static_assert(blank.size() == not_converged_text.size());
+// A note of row 2 and the test that calls for it.
+struct PassNote {
+  bool (*holds)(const PlantState&);
+  int color;
+  std::string_view text;
+};
+
+bool has_not_converged(const PlantState& s) { return s.not_converged == 1; }
+
+// By precedence: a pass that did not converge says so whatever its point.
+// The fit is judged by the table's own rule on the same figures, the
+// model's before the trip display.
+constexpr PassNote pass_notes[] = {
+    {has_not_converged, color_number(light_red), not_converged_text},
+    {is_beyond_fit, color_number(yellow), beyond_fit_text},
+};
+// Shown when no test holds. Its blanks stand in one fixed colour,
+// invisibly, so that a row without a note is the same in every cell
+// whichever note it covers.
+constexpr PassNote no_pass_note{nullptr, color_number(light_red), "                                       "};
+
+// Each note covers the last completely.
+static_assert([] {
+  for (const PassNote& note : pass_notes)
+    if (note.text.size() != no_pass_note.text.size()) return false;
+  return no_pass_note.text.size() == 39;
+}());
+
+// The notes' tests in turn, up to the first that holds.
+const PassNote& choose_pass_note(Console& c, const PlantState& s) {
+  for (const PassNote& note : pass_notes) {
+    c.poll_traps();
+    if (note.holds(s)) return note;
+  }
+  return no_pass_note;
+}
+
+void draw_pass_note(Console& c, const PlantState& s) {
   c.poll_traps();
-  c.locate(not_converged_row, not_converged_col);
+  c.locate(pass_note_row, pass_note_col);
+  const PassNote& note = choose_pass_note(c, s);
   c.poll_traps();
-  c.set_color(light_red);
+  c.set_color(note.color);
   c.poll_traps();
-  bool is_shown = s.not_converged == 1;
-  c.poll_traps();
-  c.write_text(is_shown ? not_converged_text : blank);
+  c.write_text(note.text);
 }
 
 // The items [first, end) in order, each placed where the layout needs it.
@@ -327,7 +362,7 @@ static_assert(trip_display_index < std::size(layout), "the layout has one place 
 // item, so the trip display runs with the cursor where the gross output
 // goes.
 void MainScreen::show_before_trip(const PlantState& s) {
-  draw_convergence_note(console_, s);
+  draw_pass_note(console_, s);
   draw_items(console_, s, 0, trip_display_index + 1);
 }
 

@@ -4,10 +4,11 @@
 // Rows 1 to 25 from the top, columns 1 to 80 from the left. The inputs with
 // their key legends stand on the left (columns 5 to 37), the plant results
 // on the right (columns 40 to 74), the three alarm lines on rows 22 to 24
-// from column 40, and a note that the plant solution hit its iteration
-// bound on row 2 from column 21. Every pass draws every item again in place
-// over the last; nothing here clears the screen, and the colour in force
-// and the cursor carry from item to item and from pass to pass.
+// from column 40, and on row 2 from column 21 a note when the figures of
+// the pass are not to be taken at their word. Every pass draws every item
+// again in place over the last; nothing here clears the screen, and the
+// colour in force and the cursor carry from item to item and from pass to
+// pass.
 #pragma once
 
 #include <string_view>
@@ -17,14 +18,19 @@
 
 namespace corvale {
 
-// Shown in light red at row 2, column 21 while the last solution pass ended
-// an iteration at its bound; blanked by a pass that converged.
+// The notes of row 2, column 21, one at a time, written by every pass over
+// the last. In light red when the pass ended an iteration at its bound;
+// otherwise in yellow when its solved point lies beyond the range the
+// turbine curves were fitted to (is_beyond_fit, the what-if table's
+// `beyond fit`); otherwise the place is blank. The figures are shown as
+// solved either way.
 inline constexpr std::string_view not_converged_text = "Solution not converged: iteration limit";
-inline constexpr int not_converged_row = 2;
-inline constexpr int not_converged_col = 21;
+inline constexpr std::string_view beyond_fit_text = "Beyond the model's fit: figures suspect";
+inline constexpr int pass_note_row = 2;
+inline constexpr int pass_note_col = 21;
 
 // The main screen as what a plant pass shows: before the trip display the
-// convergence note and the items up to the place of the gross output, after
+// note of row 2 and the items up to the place of the gross output, after
 // it the rest. Every cursor placement, colour selection, test and write is
 // a step beginning with a polling point; a label and its value on the right
 // half are one write. Labels, masks and places of the figures are those of

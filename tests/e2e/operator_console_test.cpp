@@ -1,7 +1,7 @@
 // The operator's console on a real pseudo-terminal: the main screen cell by
 // cell, the model's figures reached by keys, the alarm colours and lines,
-// the baseline, the design reset, the help pages, the exit and the failure
-// screen.
+// the note of a point beyond the fit, the baseline, the design reset, the
+// help pages, the exit and the failure screen.
 //
 // Keys are sent one at a time, each followed by a wait for its effect, so
 // that each check sees the screen of one key.
@@ -231,6 +231,45 @@ TEST(OperatorConsole, BackpressureLevelsColourTheValueAndTheLineAndATripShowsNoO
   EXPECT_EQ(s.text(6, 45, 30), "Gross MWE                 0.00");
   EXPECT_EQ(s.text(7, 45, 30), "Gross HR (btu/kwhr)       0.00");
   EXPECT_NE(s.text(20, 67, 8), "$      0") << "the day's value stays as solved";
+}
+
+// The intake driven by F6 and F5 across the edge of the fitted range
+// (87.4 F at design otherwise): beyond it row 2 carries the fit note in
+// yellow, steady, over figures as the model computes them; F5 back within
+// the fit blanks the row again.
+TEST(OperatorConsole, FitNoteStandsOnRowTwoWhileTheIntakeIsBeyondTheFit) {
+  constexpr std::string_view beyond = "Beyond the model's fit: figures suspect";
+  const struct {
+    int half_degrees;  // the intake, reached from the stop before by F6 or F5
+    bool is_noted;
+    std::string_view gain;  // gain or loss per day
+  } stops[] = {
+      {96, false, "$       0"},  {174, false, "$ -41,902"}, {176, true, "$ -40,757"},
+      {198, true, "$  46,418"},  {200, true, "$  61,896"},  {174, false, "$ -41,902"},
+      {96, false, "$       0"},  {58, false, "$     207"},
+  };
+  Session s;
+  start_on_design(s);
+  int at = 96;
+  for (const auto& stop : stops) {
+    SCOPED_TRACE(intake_text(stop.half_degrees));
+    while (at != stop.half_degrees) {
+      bool is_up = at < stop.half_degrees;
+      at += is_up ? 1 : -1;
+      ASSERT_TRUE(press_and_see(s, is_up ? key::f6 : key::f5, 11, 30, intake_text(at)));
+    }
+    wait_until_idle(s);
+    std::string note = stop.is_noted ? std::string(beyond) : std::string(beyond.size(), ' ');
+    EXPECT_EQ(s.row_text(2), std::string(20, ' ') + note + std::string(21, ' ')) << screen_text(s);
+    for (int col = 21; col <= 59; ++col) {
+      CellView c = s.cell(2, col);
+      EXPECT_FALSE(c.is_blinking) << col;
+      if (c.ch != U' ') {
+        EXPECT_EQ(c.fg_index, ansi_of_pc(14)) << col;
+      }
+    }
+    EXPECT_EQ(s.text(21, 66, 9), stop.gain);
+  }
 }
 
 TEST(OperatorConsole, ZeroGainLossTakesThePresentOutputAsTheBaseline) {

@@ -47,6 +47,7 @@ constexpr std::string_view exit_words = "Program ended.";
 constexpr std::string_view exit_owner = "CORVALE simulator4-28-94";
 constexpr std::string_view failure_text = "Unable to compute!";
 constexpr std::string_view not_converged_text = "Solution not converged: iteration limit";
+constexpr std::string_view beyond_fit_text = "Beyond the model's fit: figures suspect";
 constexpr std::string_view value_characters = "0123456789.,-%$ ";
 
 // Where the main screen shows a value: from its first column to the end of
@@ -81,8 +82,8 @@ bool is_printable(char32_t ch) { return ch >= 0x20 && ch <= 0x7E; }
 // What is wrong with the screen as a main screen with `ending`; empty when
 // nothing is: every cell printable ASCII, every label where the design
 // screen has it, values of the formatter's characters only, row 2 blank or
-// the convergence note, each alarm line one of its messages, rows 24 and 25
-// as `ending` leaves them.
+// one of its notes, each alarm line one of its messages, rows 24 and 25 as
+// `ending` leaves them.
 std::string main_screen_faults(const Session& s, Ending ending) {
   std::string expected = golden::padded(golden::design_screen);
   std::string faults;
@@ -105,9 +106,8 @@ std::string main_screen_faults(const Session& s, Ending ending) {
       checked[f.row][col] = true;
     }
   }
-  if (s.text(2, 21, static_cast<int>(not_converged_text.size())) == not_converged_text) {
-    expect_text(2, 21, not_converged_text);
-  }
+  for (std::string_view note : {not_converged_text, beyond_fit_text})
+    if (s.text(2, 21, static_cast<int>(note.size())) == note) expect_text(2, 21, note);
   for (int line = 0; line < 3; ++line) {
     int row = 22 + line;
     std::string shown = s.text(row, alarm_col, static_cast<int>(no_alarm.size()));

@@ -113,7 +113,8 @@ TEST(TerminalSession, OutputNotATerminalLeavesTheTerminalUntouched) {
 }
 
 // Asked for, the usage or the version goes to standard output as a
-// success, with no terminal needed; anything else is a usage error.
+// success, with no terminal needed; anything else is a usage error that
+// names the argument at fault before the usage.
 TEST(TerminalSession, CommandLineArgumentsGiveUsageVersionOrError) {
   struct Case {
     std::vector<std::string> arguments;
@@ -124,12 +125,17 @@ TEST(TerminalSession, CommandLineArgumentsGiveUsageVersionOrError) {
   const Case cases[] = {
       {{"--help"}, 0, "usage: corvale", ""},
       {{"--version"}, 0, "corvale 4-28-94\n", ""},
-      {{"x"}, 2, "", "usage: corvale"},
-      {{"--help", "x"}, 2, "", "usage: corvale"},
-      {{"--versions"}, 2, "", "usage: corvale"},
+      {{"x"}, 2, "", "corvale: unknown option 'x'\nusage: corvale"},
+      {{"--bogus"}, 2, "", "corvale: unknown option '--bogus'\nusage: corvale"},
+      {{"--versions"}, 2, "", "corvale: unknown option '--versions'\nusage: corvale"},
+      {{"-h"}, 2, "", "corvale: unknown option '-h'\nusage: corvale"},
+      {{""}, 2, "", "corvale: unknown option ''\nusage: corvale"},
+      {{"--bogus", "--help"}, 2, "", "corvale: unknown option '--bogus'\nusage: corvale"},
+      {{"--help", "x"}, 2, "", "corvale: unexpected argument 'x' after --help\nusage: corvale"},
+      {{"--version", "--help"}, 2, "", "corvale: unexpected argument '--help' after --version\nusage: corvale"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments[0]);
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
     ProcessResult r = run_without_terminal(c.arguments);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << r.out;

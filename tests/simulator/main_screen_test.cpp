@@ -121,15 +121,66 @@ TEST_F(MainScreen, IterationLimitIsNotedOnRowTwoUntilAPassConverges) {
   EXPECT_EQ(page_text(page(0)), padded(design_screen));
 }
 
+// Row 2 as the pass leaves it: the fit note on the figures a converged pass
+// solved, judged before the trip display zeroes the output shown; the
+// iteration note over it whatever the point; blanks within the fit. The
+// figures are the model's either way.
+TEST_F(MainScreen, RowTwoNotesAPointBeyondTheFitUnlessThePassDidNotConverge) {
+  const std::string blank(39, ' ');
+  const std::string beyond = "Beyond the model's fit: figures suspect";
+  const std::string unsettled = "Solution not converged: iteration limit";
+  struct Setting {
+    Single PlantState::*input;
+    float value;
+  };
+  const struct Case {
+    const char* name;
+    std::vector<Setting> inputs;  // set on the design inputs
+    bool is_marked_not_converged;
+    const std::string& note;
+    char color;        // PC colour of the note's cells, as page_colors writes it
+    const char* gain;  // gain or loss per day as shown
+  } cases[] = {
+      {"intake 100 F", {{&PlantState::intake_temp_f, 100}}, false, beyond, 'E', "$  61,896"},
+      {"intake 87.5 F, the first key step past the fit", {{&PlantState::intake_temp_f, 87.5}}, false, beyond, 'E',
+       "$ -41,429"},
+      {"intake 87 F, within the fit", {{&PlantState::intake_temp_f, 87}}, false, blank, 'C', "$ -41,902"},
+      {"a trip at a quarter of rated power, within the fit",
+       {{&PlantState::power_level, 0.25}, {&PlantState::vacuum_loss_inhg, 6.5}}, false, blank, 'C', "$-812,688"},
+      {"intake 100 F, not converged", {{&PlantState::intake_temp_f, 100}}, true, unsettled, 'C', "$  61,896"},
+      {"design, not converged", {}, true, unsettled, 'C', "$       0"},
+      {"design", {}, false, blank, 'C', "$       0"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    start_up();
+    ASSERT_EQ(run([&] { passes(2); }), 0);
+    for (const Setting& setting : k.inputs) p.plant.*setting.input = Single(setting.value);
+    ASSERT_EQ(run([&] { passes(1); }), 0);
+    // Only the mark is drawn again without solving: a tripped plant drawn
+    // without its pass would be judged on the output the trip zeroed.
+    if (k.is_marked_not_converged) {
+      p.plant.not_converged = 1;
+      draw();
+    }
+    EXPECT_EQ(text_at(page(0), 2, 1, 80), std::string(20, ' ') + k.note + std::string(21, ' '));
+    EXPECT_EQ(page_colors(page(0)).substr(81, 80), std::string(20, '7') + std::string(39, k.color) + std::string(21, '7'));
+    EXPECT_EQ(text_at(page(0), 21, 66, 9), k.gain);
+  }
+}
+
 // Each placement, colour selection, test, assignment and write is a step
 // with its polling point; a label and its value on the right are one write.
 TEST_F(MainScreen, EveryStepOfTheDrawingBeginsWithOnePollingPoint) {
-  // Convergence note 4, placements 34, colour selections 39, writes 58,
-  // backpressure colour tests 3, flag colours 2 x 2, trip test 1, alarm
-  // lines 6 + 4 + 4.
-  EXPECT_EQ(count_polling_points([&] { draw_main_screen(p); }), 157);
+  // Row-2 note 5 (placement, two tests, colour, write), placements 34,
+  // colour selections 39, writes 58, backpressure colour tests 3, flag
+  // colours 2 x 2, trip test 1, alarm lines 6 + 4 + 4.
+  EXPECT_EQ(count_polling_points([&] { draw_main_screen(p); }), 158);
   // A trip adds the colour selection of the value and the two zeroings.
   p.plant.bp_alarm = 3;
+  EXPECT_EQ(count_polling_points([&] { draw_main_screen(p); }), 161);
+  // A pass that did not converge has its note without the fit's test.
+  p.plant.not_converged = 1;
   EXPECT_EQ(count_polling_points([&] { draw_main_screen(p); }), 160);
 }
 

@@ -1,6 +1,7 @@
 // The what-if table's text row against the simulator's main screen: for
 // states an operator keys in, every figure of the row that the screen shows
-// reads as the screen's cells at the figure's place, label included.
+// reads as the screen's cells at the figure's place, label included, and
+// the note on row 2 agrees with the row's status.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +25,7 @@ struct KeyedState {
   const char* name;
   std::vector<Presses> presses;        // from the design screen, in order
   std::vector<std::string_view> swept;  // inputs that stand in the row as swept columns
-  std::string_view status;              // the row's status text; the screen shows all but "beyond fit"
+  std::string_view status;              // the row's status text
 };
 
 struct ScreenRow : ConsoleTest {
@@ -91,9 +92,10 @@ TEST_F(ScreenRow, TextRowReadsAsTheMainScreenInEveryKeyedState) {
     }
     EXPECT_EQ(compared, 10 + static_cast<int>(state.swept.size())) << "the right half's ten results and the inputs";
 
-    bool is_noted = text_at(page(0), not_converged_row, not_converged_col,
-                            static_cast<int>(not_converged_text.size())) == not_converged_text;
-    EXPECT_EQ(is_noted, row.status == PointStatus::not_converged);
+    // Row 2 says what the status says, the iteration before the fit.
+    std::string note = text_at(page(0), pass_note_row, pass_note_col, static_cast<int>(not_converged_text.size()));
+    EXPECT_EQ(note == not_converged_text, row.status == PointStatus::not_converged);
+    EXPECT_EQ(note == beyond_fit_text, row.status != PointStatus::not_converged && row.is_beyond_fit);
     bool is_scram = text_at(page(0), 22, 40, 14) == "Reactor SCRAM ";
     EXPECT_EQ(is_scram, state.status.starts_with("tripped"));
   }
