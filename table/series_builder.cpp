@@ -70,7 +70,14 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
-std::string shown(std::string_view text) { return "'" + escaped(text) + "'"; }
+// Built by appending, which keeps GCC 12's false -Wrestrict on
+// literal + string away.
+std::string shown(std::string_view text) {
+  std::string out = "'";
+  out += escaped(text);
+  out += '\'';
+  return out;
+}
 
 std::string input_names() {
   std::string names;

@@ -262,9 +262,14 @@ std::string csv_line(const TableLayout& layout, const TableLine& line) {
     }
     is_first = false;
   }
-  text += (is_first ? "" : ",") + row_status(line.row);
-  if (layout.has_changed_status) text += "," + (line.changed ? row_status(*line.changed) : std::string());
-  return text + "\n";
+  if (!is_first) text += ',';
+  text += row_status(line.row);
+  if (layout.has_changed_status) {
+    text += ',';
+    if (line.changed) text += row_status(*line.changed);
+  }
+  text += '\n';
+  return text;
 }
 
 std::string with_thousands_grouped(std::string_view number) {

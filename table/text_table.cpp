@@ -70,39 +70,53 @@ void TextSpool::append_field(std::string_view field) {
 void TextSpool::append_byte(char byte) { memory_ += byte; }
 
 void TextSpool::rewind() {
-  memory_at_ = 0;
-  if (!file_) return;
-  spill();
-  errno = 0;
-  if (std::fflush(file_) != 0) spool_failed("writing");
-  if (std::fseek(file_, 0, SEEK_SET) != 0) spool_failed("reading");
-  chunk_.clear();
-  chunk_at_ = 0;
+  if (file_) {
+    spill();
+    errno = 0;
+    if (std::fflush(file_) != 0) spool_failed("writing");
+    if (std::fseek(file_, 0, SEEK_SET) != 0) spool_failed("reading");
+    read_.clear();
+  } else {
+    read_ = std::move(memory_);
+    memory_.clear();
+  }
+  read_at_ = 0;
+}
+
+// Reads the next bytes of the file behind what is left to take; false at
+// its end (or when nothing was spilled).
+bool TextSpool::refill() {
+  if (!file_) return false;
+  read_.erase(0, read_at_);
+  read_at_ = 0;
+  const std::size_t kept = read_.size();
+  read_.resize(kept + spool_chunk_bytes);
+  const std::size_t size = std::fread(read_.data() + kept, 1, spool_chunk_bytes, file_);
+  if (size == 0 && std::ferror(file_)) spool_failed("reading");
+  read_.resize(kept + size);
+  return size > 0;
 }
 
 bool TextSpool::next_byte(char& byte) {
-  if (!file_) {
-    if (memory_at_ == memory_.size()) return false;
-    byte = memory_[memory_at_++];
-    return true;
-  }
-  if (chunk_at_ == chunk_.size()) {
-    chunk_.resize(spool_chunk_bytes);
-    const std::size_t size = std::fread(chunk_.data(), 1, chunk_.size(), file_);
-    if (size == 0 && std::ferror(file_)) spool_failed("reading");
-    chunk_.resize(size);
-    chunk_at_ = 0;
-    if (size == 0) return false;
-  }
-  byte = chunk_[chunk_at_++];
+  if (read_at_ == read_.size() && !refill()) return false;
+  byte = read_[read_at_++];
   return true;
 }
 
-std::string TextSpool::next_field() {
-  std::string field;
-  char byte;
-  while (next_byte(byte) && byte != '\0') field += byte;
-  return field;
+std::string_view TextSpool::next_field() {
+  for (;;) {
+    const std::size_t end = read_.find('\0', read_at_);
+    if (end != std::string::npos) {
+      const std::string_view field(read_.data() + read_at_, end - read_at_);
+      read_at_ = end + 1;
+      return field;
+    }
+    if (!refill()) {
+      const std::string_view rest(read_.data() + read_at_, read_.size() - read_at_);
+      read_at_ = read_.size();
+      return rest;
+    }
+  }
 }
 
 TextTable::TextTable(const TableLayout& layout) : layout_(layout), status_width_(status_heading.size()) {
@@ -145,8 +159,9 @@ std::string TextTable::row_line(bool is_failed) {
   const std::size_t shown = is_failed ? row_input_columns(layout_) : layout_.columns.size();
   for (std::size_t i = 0; i < shown; ++i)
     append_aligned(line, spool_.next_field(), widths_[i], i == 0, layout_.columns[i].source == TableColumn::Source::label);
-  const std::string status = spool_.next_field();
-  const std::string changed_status = layout_.has_changed_status ? spool_.next_field() : std::string();
+  // Views into the spool: copied, as the next read may move its bytes.
+  const std::string status(spool_.next_field());
+  const std::string changed_status(layout_.has_changed_status ? spool_.next_field() : std::string_view());
   if (is_failed) {
     line += (shown == 0 ? "" : std::string(column_gap)) + status;
     if (layout_.has_changed_status) line += std::string(column_gap) + std::string(failed_changed_prefix) + changed_status;

@@ -26,10 +26,10 @@
 namespace corvale {
 
 // Bytes of spooled lines kept in memory before they go to a temporary file.
-constexpr std::size_t spool_memory_bytes = std::size_t{16} << 20;
+constexpr std::size_t spool_memory_bytes = std::size_t{4} << 20;
 
-// Lines kept for a later pass: bytes appended, then read back in order
-// once. No line may hold a NUL byte (none does: labels cannot).
+// Lines kept for a later pass: fields appended, then read back in order
+// once. No field may hold a NUL byte (none does: labels cannot).
 class TextSpool {
  public:
   TextSpool() = default;
@@ -37,8 +37,8 @@ class TextSpool {
   TextSpool(const TextSpool&) = delete;
   TextSpool& operator=(const TextSpool&) = delete;
 
-  // Appends a field and its NUL end. Throws TableIoError when the
-  // temporary file cannot be written.
+  // Appends a field and its NUL end, or a byte of its own. Throws
+  // TableIoError when the temporary file cannot be written.
   void append_field(std::string_view field);
   void append_byte(char byte);
 
@@ -46,17 +46,17 @@ class TextSpool {
   void rewind();
   // The next byte; false at the end.
   bool next_byte(char& byte);
-  // The next field (up to its NUL end).
-  std::string next_field();
+  // The next field (up to its NUL end), valid until the next read.
+  std::string_view next_field();
 
  private:
   void spill();
+  bool refill();
 
-  std::string memory_;         // bytes not yet in the file
+  std::string memory_;         // bytes appended and not yet in the file
   std::FILE* file_ = nullptr;  // the bytes beyond memory, once spilled
-  std::vector<char> chunk_;    // read-back buffer of the file
-  std::size_t chunk_at_ = 0;   // next byte of chunk_
-  std::size_t memory_at_ = 0;  // next byte of memory_ when not spilled
+  std::string read_;           // bytes read back and not yet taken
+  std::size_t read_at_ = 0;    // next byte of read_
 };
 
 class TextTable {

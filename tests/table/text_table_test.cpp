@@ -1,0 +1,54 @@
+#include "table/text_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/table/table_runs.h"
+
+namespace corvale {
+namespace {
+
+// More than the spool keeps in memory: the rest goes to its file and must
+// come back byte for byte, in order, fields split across its reads too.
+TEST(TextSpool, FieldsComeBackInOrderAcrossTheTemporaryFile) {
+  TextSpool spool;
+  std::vector<std::string> fields;
+  std::size_t bytes = 0;
+  for (int i = 0; bytes < 3 * spool_memory_bytes; ++i) {
+    fields.push_back(std::string(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26)));
+    bytes += fields.back().size() + 2;
+    spool.append_byte('r');
+    spool.append_field(fields.back());
+  }
+  spool.rewind();
+  char kind;
+  for (const std::string& field : fields) {
+    ASSERT_TRUE(spool.next_byte(kind));
+    ASSERT_EQ(kind, 'r');
+    ASSERT_EQ(spool.next_field(), field);
+  }
+  EXPECT_FALSE(spool.next_byte(kind));
+}
+
+// The changed case's status stands under its heading whatever the length
+// of the row's own status.
+TEST(TextTable, ChangedStatusIsAlignedUnderItsHeading) {
+  test::RunResult r = test::run_table_command({"intake_temp_f=87:88:1", "--change", "intake_temp_f=1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  d$/day  Status      Changed status\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  $   1,146              beyond fit\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  $   1,873  beyond fit  beyond fit\n"), std::string::npos) << r.out;
+}
+
+// A failed row has no figures: its status follows its inputs, and the
+// changed case's after it.
+TEST(TextTable, FailedRowShowsItsStatusAfterItsInputs) {
+  test::RunResult r = test::run_table_command({"circ_gpm=105000:311000:206000", "--change", "circ_gpm=1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n 105,000  Unable to compute  changed: Unable to compute\n"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace corvale
