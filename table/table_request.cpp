@@ -27,7 +27,8 @@ solution of the simulator's plant model, with the figures of its main screen.
                         two sweeps make a grid, the first given is the outer
   --series FILE         one row per line of a CSV file (- : standard input)
                         whose columns are inputs, an optional `hours` and
-                        an optional first label column; totals follow
+                        an optional first label column (see --label);
+                        totals follow
   --label NAME          the series' first column, named NAME, is its label
                         (by default only a first column named label,
                         time, date, datetime, timestamp, hour, day, row,
