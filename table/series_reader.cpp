@@ -19,12 +19,10 @@
 #include "table/series_reader.h"
 
 #include <csv.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -41,15 +39,6 @@ constexpr std::size_t read_chunk_bytes = 65536;
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 using Place = SeriesPlace;
-
-// A byte of `data` as FNV-1a hashes it.
-constexpr std::uint64_t fnv_offset_basis = 14695981039346656037ull;
-constexpr std::uint64_t fnv_prime = 1099511628211ull;
-
-std::uint64_t hashed(std::uint64_t hash, std::string_view data) {
-  for (char byte : data) hash = (hash ^ static_cast<unsigned char>(byte)) * fnv_prime;
-  return hash;
-}
 
 // libcsv's parser, freed on every way out.
 struct CsvParser {
@@ -291,71 +280,80 @@ Series read_series_text(std::string_view text, std::string_view file_name, const
 }
 
 SeriesInput::SeriesInput(const std::string& path, const SeriesOptions& options)
-    : file_name_(series_file_name(path)), options_(options) {
+    : file_name_(series_file_name(path)), options_(options), rows_("the series' rows") {
   if (path == "-") {
     file_ = stdin;
-  } else {
-    errno = 0;
-    file_ = std::fopen(path.c_str(), "rb");
-    if (!file_) throw SeriesError(path, 0, 0, 0, std::string("cannot be opened: ") + std::strerror(errno));
-    is_owned_ = true;
+    return;
   }
-  struct stat status {};
-  is_regular_ = ::fstat(::fileno(file_), &status) == 0 && S_ISREG(status.st_mode);
+  errno = 0;
+  file_ = std::fopen(path.c_str(), "rb");
+  if (!file_) throw SeriesError(path, 0, 0, 0, std::string("cannot be opened: ") + std::strerror(errno));
+  is_owned_ = true;
 }
 
 SeriesInput::~SeriesInput() {
-  if (copy_) std::fclose(copy_);
   if (is_owned_) std::fclose(file_);
 }
 
-// One pass over `in`: its bytes to the parser (and to `copy` when given),
-// hashed into `hash`.
-Series SeriesInput::read_pass(std::FILE* in, SeriesSink* sink, std::FILE* copy, std::uint64_t& hash) {
-  SeriesReader::State parser(file_name_, options_, sink);
-  std::unique_ptr<char[]> chunk(new char[read_chunk_bytes]);
-  hash = fnv_offset_basis;
-  for (;;) {
-    const std::size_t size = std::fread(chunk.get(), 1, read_chunk_bytes, in);
-    if (size > 0) {
-      hash = hashed(hash, {chunk.get(), size});
-      if (copy && std::fwrite(chunk.get(), 1, size, copy) != size)
-        throw TableIoError(file_name_ + ": cannot be copied to a temporary file: " + std::strerror(errno));
-      parser.feed({chunk.get(), size});
-    }
-    if (size < read_chunk_bytes) {
-      if (std::ferror(in)) parser.fail(parser.place(), std::string("cannot be read: ") + std::strerror(errno));
-      if (std::feof(in)) break;
-    }
+// Keeps each checked row in the spool, then hands it on. A row is its
+// label and NUL, then its values, their columns, its hours and its line.
+class SeriesInput::Keeper final : public SeriesSink {
+ public:
+  Keeper(Spool& rows, SeriesSink* next) : rows_(rows), next_(next) {}
+  void take_header(const Series& header) override {
+    if (next_) next_->take_header(header);
   }
-  return parser.finish();
-}
+  void take_row(const Series& series, const SeriesRow& row) override {
+    rows_.append_field(row.label);
+    rows_.append({reinterpret_cast<const char*>(row.values.data()), row.values.size_bytes()});
+    for (long column : row.value_columns) rows_.append_value(static_cast<std::int32_t>(column));
+    rows_.append_value(row.hours);
+    rows_.append_value(static_cast<std::int64_t>(row.line));
+    if (next_) next_->take_row(series, row);
+  }
+
+ private:
+  Spool& rows_;
+  SeriesSink* next_;
+};
 
 Series SeriesInput::check(SeriesSink* sink) {
-  if (!is_regular_) {
-    errno = 0;
-    copy_ = std::tmpfile();
-    if (!copy_) throw TableIoError(file_name_ + ": no temporary file to copy it to: " + std::strerror(errno));
+  Keeper keeper(rows_, sink);
+  SeriesReader::State reader(file_name_, options_, &keeper);
+  std::unique_ptr<char[]> chunk(new char[read_chunk_bytes]);
+  for (;;) {
+    const std::size_t size = std::fread(chunk.get(), 1, read_chunk_bytes, file_);
+    if (size > 0) reader.feed({chunk.get(), size});
+    if (size < read_chunk_bytes) {
+      if (std::ferror(file_)) reader.fail(reader.place(), std::string("cannot be read: ") + std::strerror(errno));
+      if (std::feof(file_)) break;
+    }
   }
-  Series series = read_pass(file_, sink, copy_, hash_);
-  if (copy_ && std::fflush(copy_) != 0)
-    throw TableIoError(file_name_ + ": cannot be copied to a temporary file: " + std::strerror(errno));
-  return series;
+  series_ = reader.finish();
+  return series_;
 }
 
 void SeriesInput::replay(SeriesSink& sink) {
-  std::FILE* again = copy_ ? copy_ : file_;
-  errno = 0;
-  if (std::fseek(again, 0, SEEK_SET) != 0)
-    throw TableIoError(file_name_ + ": cannot be read again: " + std::strerror(errno));
-  std::clearerr(again);
-  std::uint64_t hash = 0;
-  try {
-    read_pass(again, &sink, nullptr, hash);
-  } catch (const SeriesError&) {
-    hash = ~hash_;  // a fault the first pass did not meet: the bytes differ
+  rows_.rewind();
+  const std::size_t n = series_.inputs.size();
+  std::string label;
+  std::vector<float> values(n);
+  std::vector<long> columns(n);
+  for (std::size_t r = 0; r < series_.row_count; ++r) {
+    label.assign(rows_.next_field());
+    const std::string_view value_bytes = rows_.next_bytes(n * sizeof(float));
+    std::memcpy(values.data(), value_bytes.data(), value_bytes.size());
+    for (long& column : columns) {
+      std::int32_t stored = 0;
+      rows_.next_value(stored);
+      column = stored;
+    }
+    double hours = 1;
+    std::int64_t line = 0;
+    rows_.next_value(hours);
+    if (!rows_.next_value(line)) throw TableIoError(file_name_ + ": its kept rows end early");
+    sink.take_row(series_, SeriesRow{label, values, columns, hours, static_cast<long>(line)});
   }
-  if (hash != hash_) throw TableIoError(file_name_ + ": the file changed while it was being read");
 }
 
 }  // namespace corvale

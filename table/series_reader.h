@@ -12,9 +12,10 @@
 // all: that keeps every buffer of the reader small whatever the file
 // holds. A label may hold anything but a NUL byte.
 //
-// The reader keeps no rows: a series is read twice, once to check every
-// row before anything is printed, then again to solve them (SeriesInput),
-// so that its memory does not grow with the file.
+// The reader keeps no rows: a series is read once to check every row
+// before anything is printed, its checked rows kept in a spool (in memory
+// while small, then in a temporary file), and the spool is read again to
+// solve them (SeriesInput), so that memory does not grow with the file.
 //
 // Every fault is one SeriesError naming the first place in the file where
 // reading cannot go on: "FILE:LINE:COLUMN: reason", the line 1-based, the
@@ -22,13 +23,13 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "table/series_builder.h"
+#include "table/spool.h"
 
 namespace corvale {
 
@@ -64,10 +65,9 @@ class SeriesReader {
 Series read_series_text(std::string_view text, std::string_view file_name, const SeriesOptions& options = {},
                         SeriesSink* sink = nullptr);
 
-// A series file read twice: checked, then its rows again. A file that is
-// not a regular file (standard input from a pipe, a FIFO) is copied to a
-// temporary file during the first pass, and the second reads the copy; a
-// regular file is read again, and must hold the same bytes both times.
+// A series file checked whole, then its rows again from the spool the
+// check filled: the second pass reads no file, so the rows solved are the
+// rows checked even if the file changes in between.
 class SeriesInput {
  public:
   // Opens `path` ("-": standard input, named series_stdin_name). A file that
@@ -77,24 +77,24 @@ class SeriesInput {
   SeriesInput(const SeriesInput&) = delete;
   SeriesInput& operator=(const SeriesInput&) = delete;
 
-  // The first pass: every row read, checked and handed to `sink` (may be
-  // null). Throws SeriesError; TableIoError when the copy cannot be made.
+  // The first pass: every row read, checked, kept and handed to `sink`
+  // (may be null). Throws SeriesError; TableIoError when the rows cannot be
+  // kept.
   Series check(SeriesSink* sink);
 
   // The second pass: the same rows again, in order, to `sink`. Throws
-  // TableIoError when the file cannot be read again or has changed.
+  // TableIoError when the spool cannot be read.
   void replay(SeriesSink& sink);
 
  private:
-  Series read_pass(std::FILE* in, SeriesSink* sink, std::FILE* copy, std::uint64_t& hash);
+  class Keeper;
 
   std::string file_name_;
   SeriesOptions options_;
-  std::FILE* file_ = nullptr;   // the file as opened
-  bool is_owned_ = false;       // file_ is ours to close (not standard input)
-  bool is_regular_ = false;     // file_ can be read again from its start
-  std::FILE* copy_ = nullptr;   // the first pass' copy of a file that cannot
-  std::uint64_t hash_ = 0;      // of the first pass' bytes
+  std::FILE* file_ = nullptr;  // the file as opened
+  bool is_owned_ = false;      // file_ is ours to close (not standard input)
+  Series series_;              // as the check found it
+  Spool rows_;                 // the checked rows
 };
 
 }  // namespace corvale

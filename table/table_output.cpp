@@ -173,6 +173,8 @@ TableLayout table_layout(const TableRequest& request, const Series* series) {
                                           result_figures[result_index("gain_loss_per_day")].mask));
     layout.has_changed_status = true;
   }
+  for (TableColumn& c : layout.columns)
+    if (!c.mask.empty()) c.field = parse_mask(c.mask);  // a label has no mask
   return layout;
 }
 
@@ -232,7 +234,7 @@ std::vector<std::string> text_fields(const TableLayout& layout, const TableLine&
       continue;
     }
     std::optional<float> value = column_value(c, line);
-    fields.push_back(value ? format_using(c.mask, *value) : std::string());
+    fields.push_back(value ? render_field(c.field, *value) : std::string());
   }
   return fields;
 }

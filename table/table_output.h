@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "model/plant_state.h"
+#include "services/field_format.h"
 #include "table/series_reader.h"
 #include "table/table_point.h"
 #include "table/table_request.h"
@@ -68,6 +69,7 @@ struct TableColumn {
   std::string heading;          // text heading
   std::string mask;             // format_using mask of the text form
   int width;                    // text width at least: the wider of heading and mask, characters
+  MaskField field = {};         // the mask parsed, once for every row
   bool is_row_input() const {
     return source == Source::swept_input || source == Source::series_input || source == Source::label ||
            source == Source::hours;

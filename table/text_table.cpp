@@ -1,8 +1,6 @@
 #include "table/text_table.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 namespace corvale {
 namespace {
@@ -18,9 +16,6 @@ constexpr char row_record = 'r';
 constexpr char failed_record = 'f';
 constexpr char block_record = 'b';
 
-// Bytes read back from the spool's file at a time.
-constexpr std::size_t spool_chunk_bytes = 1 << 16;
-
 void append_aligned(std::string& line, std::string_view field, std::size_t width, bool is_first, bool is_left) {
   if (!is_first) line += column_gap;
   const std::size_t pad = field.size() < width ? width - field.size() : 0;
@@ -34,10 +29,6 @@ std::string without_trailing_blanks(std::string line) {
   return line;
 }
 
-[[noreturn]] void spool_failed(const char* what) {
-  throw TableIoError(std::string("the table cannot be kept in a temporary file (") + what + "): " + std::strerror(errno));
-}
-
 // The leading columns that give a row's inputs, which a failed row shows.
 std::size_t row_input_columns(const TableLayout& layout) {
   std::size_t count = 0;
@@ -46,78 +37,6 @@ std::size_t row_input_columns(const TableLayout& layout) {
 }
 
 }  // namespace
-
-TextSpool::~TextSpool() {
-  if (file_) std::fclose(file_);
-}
-
-void TextSpool::spill() {
-  if (!file_) {
-    errno = 0;
-    file_ = std::tmpfile();
-    if (!file_) spool_failed("none could be made");
-  }
-  if (std::fwrite(memory_.data(), 1, memory_.size(), file_) != memory_.size()) spool_failed("writing");
-  memory_.clear();
-}
-
-void TextSpool::append_field(std::string_view field) {
-  memory_ += field;
-  memory_ += '\0';
-  if (memory_.size() >= spool_memory_bytes) spill();
-}
-
-void TextSpool::append_byte(char byte) { memory_ += byte; }
-
-void TextSpool::rewind() {
-  if (file_) {
-    spill();
-    errno = 0;
-    if (std::fflush(file_) != 0) spool_failed("writing");
-    if (std::fseek(file_, 0, SEEK_SET) != 0) spool_failed("reading");
-    read_.clear();
-  } else {
-    read_ = std::move(memory_);
-    memory_.clear();
-  }
-  read_at_ = 0;
-}
-
-// Reads the next bytes of the file behind what is left to take; false at
-// its end (or when nothing was spilled).
-bool TextSpool::refill() {
-  if (!file_) return false;
-  read_.erase(0, read_at_);
-  read_at_ = 0;
-  const std::size_t kept = read_.size();
-  read_.resize(kept + spool_chunk_bytes);
-  const std::size_t size = std::fread(read_.data() + kept, 1, spool_chunk_bytes, file_);
-  if (size == 0 && std::ferror(file_)) spool_failed("reading");
-  read_.resize(kept + size);
-  return size > 0;
-}
-
-bool TextSpool::next_byte(char& byte) {
-  if (read_at_ == read_.size() && !refill()) return false;
-  byte = read_[read_at_++];
-  return true;
-}
-
-std::string_view TextSpool::next_field() {
-  for (;;) {
-    const std::size_t end = read_.find('\0', read_at_);
-    if (end != std::string::npos) {
-      const std::string_view field(read_.data() + read_at_, end - read_at_);
-      read_at_ = end + 1;
-      return field;
-    }
-    if (!refill()) {
-      const std::string_view rest(read_.data() + read_at_, read_.size() - read_at_);
-      read_at_ = read_.size();
-      return rest;
-    }
-  }
-}
 
 TextTable::TextTable(const TableLayout& layout) : layout_(layout), status_width_(status_heading.size()) {
   for (const TableColumn& c : layout.columns) widths_.push_back(static_cast<std::size_t>(c.width));

@@ -21,43 +21,10 @@
 #include <string_view>
 #include <vector>
 
+#include "table/spool.h"
 #include "table/table_output.h"
 
 namespace corvale {
-
-// Bytes of spooled lines kept in memory before they go to a temporary file.
-constexpr std::size_t spool_memory_bytes = std::size_t{4} << 20;
-
-// Lines kept for a later pass: fields appended, then read back in order
-// once. No field may hold a NUL byte (none does: labels cannot).
-class TextSpool {
- public:
-  TextSpool() = default;
-  ~TextSpool();
-  TextSpool(const TextSpool&) = delete;
-  TextSpool& operator=(const TextSpool&) = delete;
-
-  // Appends a field and its NUL end, or a byte of its own. Throws
-  // TableIoError when the temporary file cannot be written.
-  void append_field(std::string_view field);
-  void append_byte(char byte);
-
-  // Starts reading from the first byte. Throws TableIoError.
-  void rewind();
-  // The next byte; false at the end.
-  bool next_byte(char& byte);
-  // The next field (up to its NUL end), valid until the next read.
-  std::string_view next_field();
-
- private:
-  void spill();
-  bool refill();
-
-  std::string memory_;         // bytes appended and not yet in the file
-  std::FILE* file_ = nullptr;  // the bytes beyond memory, once spilled
-  std::string read_;           // bytes read back and not yet taken
-  std::size_t read_at_ = 0;    // next byte of read_
-};
 
 class TextTable {
  public:
@@ -78,7 +45,7 @@ class TextTable {
   const TableLayout& layout_;
   std::vector<std::size_t> widths_;  // per column, characters
   std::size_t status_width_;         // the row status column, characters
-  TextSpool spool_;
+  Spool spool_{"the table"};
 };
 
 }  // namespace corvale

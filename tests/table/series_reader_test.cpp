@@ -402,19 +402,22 @@ TwoPasses read_twice(const std::string& path) {
   return passes;
 }
 
-TEST_F(SeriesFile, FileLargerThanAReadGivesItsTextsRowsInBothPasses) {
+TEST_F(SeriesFile, FileLargerThanTheSpoolsMemoryGivesItsTextsRowsInBothPasses) {
   std::string text = "time,intake_temp_f,hours\n";
-  for (int i = 0; i < 20000; ++i) text += "\"row, " + std::to_string(i) + "\"," + std::to_string(29 + i % 70) + ".5,0.25\n";
+  // Rows kept as more than the spool holds in memory, some labels long.
+  for (int i = 0; i < 200000; ++i)
+    text += "\"row, " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 41), '.') + "\"," +
+            std::to_string(29 + i % 70) + ".5,0.25\n";
   write(text);
   const TwoPasses passes = read_twice(path_);
   const ReadSeries from_text = read_text(text, path_);
-  ASSERT_EQ(passes.series.row_count, 20000u);
+  ASSERT_EQ(passes.series.row_count, 200000u);
   EXPECT_EQ(passes.first.rows, from_text.rows);
   EXPECT_EQ(passes.second.rows, from_text.rows);
-  EXPECT_EQ(passes.second.rows[19999].label, "row, 19999");
+  EXPECT_EQ(passes.second.rows[199999].label, "row, 199999" + std::string(199999 % 41, '.'));
 }
 
-TEST(SeriesInput, StandardInputFromAPipeIsReadAgainFromItsCopy) {
+TEST(SeriesInput, StandardInputFromAPipeGivesItsRowsInBothPasses) {
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
   const int saved_stdin = ::dup(0);
@@ -438,20 +441,18 @@ TEST(SeriesInput, StandardInputFromAPipeIsReadAgainFromItsCopy) {
   EXPECT_EQ(passes.second.rows[1], (ReadRow{"", {60.0f}, {1}, 3.0, 3}));
 }
 
-TEST_F(SeriesFile, FileChangedBetweenThePassesIsAnErrorNotOtherRows) {
+// The second pass reads the rows the first one checked, not the file:
+// a file written over in between changes nothing.
+TEST_F(SeriesFile, RowsSolvedAreTheRowsCheckedWhateverBecomesOfTheFile) {
   write("intake_temp_f\n48\n50\n");
   SeriesInput input(path_, {});
   Collected first, second;
   input.check(&first);
-  write("intake_temp_f\n48\n52\n");
-  try {
-    input.replay(second);
-    FAIL() << "no error";
-  } catch (const TableIoError& e) {
-    EXPECT_EQ(std::string(e.what()), path_ + ": the file changed while it was being read");
-  }
+  write("intake_temp_f\n48\nwarm\n");
+  input.replay(second);
+  EXPECT_EQ(second.rows, first.rows);
+  EXPECT_EQ(second.rows[1].values, std::vector<float>{50.0f});
 }
-
 
 TEST_F(SeriesFile, FaultsOfAFileNameIt) {
   write("intake_temp_f\n48\nwarm\n");

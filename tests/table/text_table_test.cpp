@@ -12,8 +12,8 @@ namespace {
 
 // More than the spool keeps in memory: the rest goes to its file and must
 // come back byte for byte, in order, fields split across its reads too.
-TEST(TextSpool, FieldsComeBackInOrderAcrossTheTemporaryFile) {
-  TextSpool spool;
+TEST(Spool, FieldsComeBackInOrderAcrossTheTemporaryFile) {
+  Spool spool("the test's fields");
   std::vector<std::string> fields;
   std::size_t bytes = 0;
   for (int i = 0; bytes < 3 * spool_memory_bytes; ++i) {
@@ -30,6 +30,27 @@ TEST(TextSpool, FieldsComeBackInOrderAcrossTheTemporaryFile) {
     ASSERT_EQ(spool.next_field(), field);
   }
   EXPECT_FALSE(spool.next_byte(kind));
+}
+
+// Values of any size come back whole, also where they straddle two reads
+// of the file.
+TEST(Spool, ValuesComeBackWholeAcrossTheTemporaryFile) {
+  Spool spool("the test's values");
+  const std::size_t count = spool_memory_bytes / sizeof(double) * 2 + 3;
+  for (std::size_t i = 0; i < count; ++i) {
+    spool.append_byte('v');
+    spool.append_value(static_cast<double>(i) / 7);
+  }
+  spool.rewind();
+  for (std::size_t i = 0; i < count; ++i) {
+    char kind;
+    double value;
+    ASSERT_TRUE(spool.next_byte(kind));
+    ASSERT_TRUE(spool.next_value(value));
+    ASSERT_EQ(value, static_cast<double>(i) / 7);
+  }
+  double beyond;
+  EXPECT_FALSE(spool.next_value(beyond));
 }
 
 // The changed case's status stands under its heading whatever the length
