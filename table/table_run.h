@@ -6,10 +6,9 @@
 // that fail or do not converge are rows of the table, not errors. Rows are
 // solved one at a time (a series' from the spool its check filled) and
 // written as CSV at once, or kept in a spool until the text table's widths
-// are known,
-// so a table of a million points needs no more memory than one of ten;
-// only a chart (--plot) keeps a few bytes of every point until it is
-// drawn. A write to standard output that fails ends the run at once.
+// are known, so a table of a million points needs no more memory than one
+// of ten; only a chart (--plot) keeps a few bytes of every point until it
+// is drawn. A write to standard output that fails ends the run at once.
 #pragma once
 
 #include <ostream>
