@@ -344,9 +344,9 @@ void SeriesInput::replay(SeriesSink& sink) {
     const std::string_view value_bytes = rows_.next_bytes(n * sizeof(float));
     std::memcpy(values.data(), value_bytes.data(), value_bytes.size());
     for (long& column : columns) {
-      std::int32_t stored = 0;
-      rows_.next_value(stored);
-      column = stored;
+      std::int32_t kept = 0;
+      rows_.next_value(kept);
+      column = kept;
     }
     double hours = 1;
     std::int64_t line = 0;
