@@ -185,6 +185,160 @@ TEST(TablePlot, UnsoundRowsAreMarksThatBreakTheLine) {
   EXPECT_FALSE(has_text(drawn, "not converged"));
 }
 
+// A drawn text's place and characters, for literal expectations.
+struct ExpectedText {
+  std::string_view text;
+  double x, y;  // page units from the bottom-left corner
+};
+
+void expect_texts(const std::vector<test::DrawnText>& drawn, const std::vector<ExpectedText>& expected) {
+  ASSERT_EQ(drawn.size(), expected.size()) << ::testing::PrintToString(test::text_of(drawn));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].text);
+    EXPECT_EQ(drawn[i].text, expected[i].text);
+    EXPECT_NEAR(drawn[i].x, expected[i].x, test::page_units_tolerance);
+    EXPECT_NEAR(drawn[i].y, expected[i].y, test::page_units_tolerance);
+  }
+}
+
+bool is_number_text(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789,.-") == std::string_view::npos;
+}
+
+// The y tick labels left of `panel`, bottom first.
+std::vector<test::DrawnText> y_labels(const std::vector<Drawn>& drawn, const PlotBox& panel) {
+  std::vector<test::DrawnText> labels;
+  for (const test::DrawnText& t : test::texts_within(drawn, {panel.left - 60, panel.bottom - 6, panel.left, panel.top + 6}))
+    if (is_number_text(t.text)) labels.push_back(t);
+  return labels;
+}
+
+// The glyphs drawn inside `panel` that are one of `marks`.
+std::vector<test::DrawnText> marks_within(const std::vector<Drawn>& drawn, const PlotBox& panel,
+                                          std::vector<std::string_view> marks) {
+  std::vector<test::DrawnText> found;
+  for (const test::DrawnText& t : test::texts_within(drawn, panel))
+    if (std::find(marks.begin(), marks.end(), t.text) != marks.end()) found.push_back(t);
+  return found;
+}
+
+// A sweep of the circulating flow at 60 F whose first row trips (its
+// output reads 0) and whose second does not converge: the y axis spans the
+// other rows, 622.7 to 671.5 MWe, and the trip's mark sits on the panel's
+// bottom edge, whole inside the frame. A sweep that trips on every row
+// spans them all.
+TEST(TablePlot, TrippedAndUnconvergedRowsLeaveTheYRangeToTheOthers) {
+  struct Case {
+    std::string_view name;
+    std::vector<std::string_view> args;
+    std::vector<ExpectedText> y_ticks;
+    std::vector<ExpectedText> marks;
+  } cases[] = {
+      {"a trip and an unconverged row among settled rows",
+       {"circ_gpm=100000:340000:20000", "intake_temp_f=60", "--plot-figures", "gross_mwe"},
+       {{"630", 99.49, 125.98}, {"640", 99.49, 165.14}, {"650", 99.49, 204.29}, {"660", 99.49, 243.45},
+        {"670", 99.49, 282.60}},
+       {{tripped_mark, 110.24, 92.50}, {not_converged_mark, 162.21, 235.24}}},
+      {"every row tripped",
+       {"circ_gpm=90000:100000:10000", "intake_temp_f=60", "--plot-figures", "backpressure"},
+       {{"30", 99.49, 111.97}, {"32", 99.49, 154.94}, {"34", 99.49, 197.94}, {"36", 99.49, 240.91},
+        {"38", 99.49, 283.88}},
+       {{tripped_mark, 110.24, 288.45}, {tripped_mark, 733.76, 97.55}}},
+  };
+  const PlotBox panel = {104, 88, 740, 298};  // the one panel of a chart of one curve
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string chart = dir.file("trip.svg");
+    std::vector<std::string_view> args = c.args;
+    args.insert(args.end(), {"--plot", chart});
+    RunResult r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<Drawn> drawn = drawn_of(file_text(chart));
+    ASSERT_EQ(plot_layout(1, 1).panels[0].bottom, panel.bottom);
+    expect_texts(y_labels(drawn, panel), c.y_ticks);
+    expect_texts(marks_within(drawn, panel, {tripped_mark, not_converged_mark}), c.marks);
+    EXPECT_TRUE(has_text(drawn, "tripped"));  // the legend names the mark
+  }
+}
+
+// The x labels under the strip of a chart of two panels and one curve.
+std::vector<test::DrawnText> x_labels(const std::vector<Drawn>& drawn) {
+  PlotBox strip = plot_layout(2, 1).strip;
+  return test::texts_within(drawn, {strip.left - 40, strip.bottom - 20, strip.right + 40, strip.bottom});
+}
+
+// Rows are counted: a chart against the row number never labels a half
+// row, nor a row 0.
+TEST(TablePlot, RowAxisIsLabelledInWholeRowsOnly) {
+  struct Case {
+    std::string_view name;
+    std::string_view series;  // CSV; empty: the one point of a table without a sweep
+    std::vector<ExpectedText> labels;
+  } cases[] = {
+      {"the one point", "", {{"1", 422.01, 44.25}}},
+      {"two rows", "intake_temp_f\n48\n50\n", {{"1", 110.24, 44.25}, {"2", 733.76, 44.25}}},
+      {"three rows", "intake_temp_f\n48\n50\n52\n", {{"1", 110.24, 44.25}, {"2", 422.01, 44.25}, {"3", 733.76, 44.25}}},
+      {"five rows labelled by name",
+       "case,intake_temp_f\na,48\nb,50\nc,52\nd,54\ne,56\n",
+       {{"1", 110.24, 44.25}, {"2", 266.12, 44.25}, {"3", 422.01, 44.25}, {"4", 577.89, 44.25},
+        {"5", 733.76, 44.25}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string series = dir.file("rows.csv"), chart = dir.file("rows.svg");
+    std::ofstream(series) << c.series;
+    RunResult r = c.series.empty() ? run({"--plot", chart}) : run({"--series", series, "--plot", chart});
+    ASSERT_EQ(r.status, 0) << r.err;
+    expect_texts(x_labels(drawn_of(file_text(chart))), c.labels);
+  }
+}
+
+TEST(TablePlot, FormatIsChosenByTheEndingInAnyCase) {
+  struct Case {
+    std::string_view path;
+    PlotFormat format;
+  } cases[] = {
+      {"chart.svg", PlotFormat::svg}, {"chart.SVG", PlotFormat::svg}, {"chart.png", PlotFormat::png},
+      {"chart.PnG", PlotFormat::png}, {"chart.pdf", PlotFormat::pdf}, {"chart.PDF", PlotFormat::pdf},
+      {"a.pdf.svg", PlotFormat::svg}, {"a.svg.pdf", PlotFormat::pdf}, {"pdf", PlotFormat::svg},
+      {".pdf", PlotFormat::pdf},      {"", PlotFormat::svg},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(plot_format(c.path), c.format);
+  }
+  EXPECT_EQ(plot_device(PlotFormat::svg), "svg");
+  EXPECT_EQ(plot_device(PlotFormat::png), "pngcairo");
+  EXPECT_EQ(plot_device(PlotFormat::pdf), "pdfcairo");
+}
+
+// Each format's file, as its readers know it: its first bytes, and for a
+// PDF the end-of-file marker that only a complete file has.
+TEST(TablePlot, EachFormatWritesACompleteFileOfItsKind) {
+  struct Case {
+    std::string_view name;
+    std::string_view head;
+    std::string_view tail;
+  } cases[] = {
+      {"chart.svg", "<?xml version=\"1.0\"", "</svg>\n"},
+      {"chart.PNG", "\x89PNG\r\n\x1a\n", std::string_view("IEND\xae\x42\x60\x82", 8)},
+      {"chart.pdf", "%PDF-", "%%EOF\n"},
+      {"chart.Pdf", "%PDF-", "%%EOF\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string chart = dir.file(c.name);
+    RunResult r = run({"intake_temp_f=29:31:1", "--plot", chart});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string bytes = file_text(chart);
+    EXPECT_TRUE(bytes.starts_with(c.head)) << bytes.substr(0, 16);
+    EXPECT_TRUE(bytes.ends_with(c.tail)) << bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 16));
+  }
+}
+
 TEST(TablePlot, BadFigureListIsAUsageError) {
   struct Case {
     std::string_view figures;
