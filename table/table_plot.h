@@ -24,7 +24,7 @@
 // neither tripped, failed nor stopped short of converging (all its values
 // when there are none such): a trip's zero output would otherwise flatten
 // every curve. A mark whose figure lies beyond the axis sits on the
-// panel's edge. Below the panels a strip shows each curve's backpressure
+// panel's edge, whole inside the frame. Below the panels a strip shows each curve's backpressure
 // alarm level along x, and with a single outer value the panels are shaded
 // with the given case's levels too. A legend names the curves, the marks
 // and the levels present; the title and the lines under it say what was
@@ -41,8 +41,13 @@
 //
 // The file: the chart is written to a new file beside FILE and renamed
 // onto it when complete (table/chart_file.h), so that a chart that fails or
-// is never drawn leaves FILE as it was. PLplot runs in a child process
-// (table/chart_process.h), which writes that new file.
+// is never drawn leaves FILE as it was. From the constructor until draw()
+// has renamed the file, or the chart is destroyed, SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT and SIGPIPE (those the program does not ignore) remove the new
+// file and end the process by the same signal. PLplot runs in a child
+// process (table/chart_process.h), which writes the new file and meets a
+// file-size limit as a failed write whatever the program does with
+// SIGXFSZ.
 //
 // Memory: a point keeps its x (8 bytes) and, per case, its chosen figures
 // as singles and one byte of status, fit, and alarm level; the chart holds
@@ -52,7 +57,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
