@@ -428,6 +428,9 @@ class TablePlot::State {
 
   bool is_row_axis() const { return sweep_count == 0 && !is_time_axis; }
 
+  // The title, the axis and curve names and the lines of what was computed.
+  void describe(const TableRequest& request, const PlantState& start, const Series* series);
+
   // The titles once every row is in: a series' x is known at the end.
   void finish_titles();
   // Draws the chart into the new file in a drawing process. Throws
@@ -472,41 +475,7 @@ TablePlot::TablePlot(const TableRequest& request, const PlantState& start, const
   s.sweep_count = request.sweeps.size();
   s.is_time_axis = series && series->has_label;
   if (series) s.label_header = series->label_header;
-
-  std::string headings;
-  for (std::size_t i = 0; i < s.figures.size(); ++i)
-    headings += (i == 0 ? "" : i + 1 == s.figures.size() ? " and " : ", ") + std::string(result_figures[s.figures[i]].heading);
-  if (!request.sweeps.empty()) {
-    const SweepRange& inner = request.sweeps.back();
-    s.title = headings + " against " + inner.text;
-    s.x_title = input_title(*inner.input);
-    if (request.sweeps.size() == 2) {
-      s.outer_name = std::string(request.sweeps[0].input->name);
-      s.title += ", one curve per " + request.sweeps[0].text;
-    }
-  } else {
-    s.title = headings + (series ? "" : " at the one point of the table");
-    s.x_title = "row";
-  }
-  if (request.has_changes()) {
-    s.change_title = ", given and changed";
-    s.changed_name = "changed:";
-    for (const InputChange& c : request.changes) {
-      s.changed_name += ' ';
-      s.changed_name += c.input->name;
-      s.changed_name += c.delta < 0 ? " " : " +";
-      s.changed_name += shortest_single(c.delta);
-    }
-  }
-  TableRequest as_text = request;
-  as_text.is_csv = false;
-  std::string preamble = table_preamble(as_text, start, series);
-  for (std::size_t at = 0; at < preamble.size();) {
-    std::size_t end = std::min(preamble.find('\n', at), preamble.size());
-    if (end > at) s.computed_lines.push_back(preamble.substr(at, end - at));
-    at = end + 1;
-  }
-
+  s.describe(request, start, series);
   // The checks come before the table, so that a chart that cannot be made
   // costs no collecting.
   check_device(s.format, s.path);
@@ -515,6 +484,42 @@ TablePlot::TablePlot(const TableRequest& request, const PlantState& start, const
     s.file.emplace(s.path);
   } catch (const std::system_error& e) {
     throw PlotError(cannot_write_text(s.path, e.code().message()));
+  }
+}
+
+void TablePlot::State::describe(const TableRequest& request, const PlantState& start, const Series* series) {
+  std::string headings;
+  for (std::size_t i = 0; i < figures.size(); ++i)
+    headings += (i == 0 ? "" : i + 1 == figures.size() ? " and " : ", ") + std::string(result_figures[figures[i]].heading);
+  if (!request.sweeps.empty()) {
+    const SweepRange& inner = request.sweeps.back();
+    title = headings + " against " + inner.text;
+    x_title = input_title(*inner.input);
+    if (request.sweeps.size() == 2) {
+      outer_name = std::string(request.sweeps[0].input->name);
+      title += ", one curve per " + request.sweeps[0].text;
+    }
+  } else {
+    title = headings + (series ? "" : " at the one point of the table");
+    x_title = "row";
+  }
+  if (request.has_changes()) {
+    change_title = ", given and changed";
+    changed_name = "changed:";
+    for (const InputChange& c : request.changes) {
+      changed_name += ' ';
+      changed_name += c.input->name;
+      changed_name += c.delta < 0 ? " " : " +";
+      changed_name += shortest_single(c.delta);
+    }
+  }
+  TableRequest as_text = request;
+  as_text.is_csv = false;
+  std::string preamble = table_preamble(as_text, start, series);
+  for (std::size_t at = 0; at < preamble.size();) {
+    std::size_t end = std::min(preamble.find('\n', at), preamble.size());
+    if (end > at) computed_lines.push_back(preamble.substr(at, end - at));
+    at = end + 1;
   }
 }
 
