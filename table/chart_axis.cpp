@@ -98,6 +98,12 @@ double widest_tick_units(double low, double high, double step, double height_uni
   return widest;
 }
 
+std::vector<AxisTick> row_ticks(PlotWindow w, double step) {
+  std::vector<AxisTick> ticks;
+  for (double x : multiples_within(std::max(w.low, 1.0), w.high, step)) ticks.push_back({x, tick_text(x, step)});
+  return ticks;
+}
+
 double readable_step(PlotWindow w, double parts, double length_units, double height_units, AxisCount count) {
   double span = w.high - w.low;
   double step = nice_step(span, parts);

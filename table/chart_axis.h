@@ -57,6 +57,17 @@ double widest_tick_units(double low, double high, double step, double height_uni
 // ticks, or measures a quantity.
 enum class AxisCount { whole, any };
 
+// A tick placed by a list rather than by PLplot's step: x on a time or a
+// row-number axis.
+struct AxisTick {
+  double x;          // in the axis' unit
+  std::string text;  // the label, ASCII
+};
+
+// The ticks of a row-number axis: the multiples of `step` within `w` from
+// row 1 on, for there is no row 0.
+std::vector<AxisTick> row_ticks(PlotWindow w, double step);
+
 // A step of about `parts` parts whose labels, `height_units` high on an
 // axis `length_units` long, leave at least their own width between them;
 // at least 1 for an axis of whole numbers.

@@ -143,9 +143,9 @@ std::string time_text(double seconds, TimeText kind) {
 
 // The ticks of one step over `w`: multiples of a fixed step, or the first
 // days of every `months`th month counted from January of year 0.
-std::vector<TimeTick> ticks_of(PlotWindow w, const TimeStep& step) {
+std::vector<AxisTick> ticks_of(PlotWindow w, const TimeStep& step) {
   using namespace std::chrono;
-  std::vector<TimeTick> ticks;
+  std::vector<AxisTick> ticks;
   if (step.seconds > 0) {
     for (double x : multiples_within(w.low, w.high, step.seconds)) ticks.push_back({x, time_text(x, step.text)});
     return ticks;
@@ -164,7 +164,7 @@ std::vector<TimeTick> ticks_of(PlotWindow w, const TimeStep& step) {
 
 // Whether each two neighbouring labels are at least twice the wider one's
 // width apart, centre to centre.
-bool is_readable(const std::vector<TimeTick>& ticks, PlotWindow w, double length_units, double height_units) {
+bool is_readable(const std::vector<AxisTick>& ticks, PlotWindow w, double length_units, double height_units) {
   double units_per_second = length_units / (w.high - w.low);
   for (std::size_t i = 1; i < ticks.size(); ++i) {
     double apart = (ticks[i].x - ticks[i - 1].x) * units_per_second;
@@ -191,12 +191,12 @@ std::optional<double> iso_seconds(std::string_view label) {
   return seconds + *clock - *zone;
 }
 
-std::vector<TimeTick> time_ticks(PlotWindow w, double length_units, double height_units) {
+std::vector<AxisTick> time_ticks(PlotWindow w, double length_units, double height_units) {
   double span = w.high - w.low;
   for (const TimeStep& step : time_steps) {
     double length = step.seconds > 0 ? step.seconds : step.months * seconds_per_month;
     if (span / length > most_time_ticks) continue;
-    std::vector<TimeTick> ticks = ticks_of(w, step);
+    std::vector<AxisTick> ticks = ticks_of(w, step);
     if (is_readable(ticks, w, length_units, height_units)) return ticks;
   }
   return ticks_of(w, time_steps[std::size(time_steps) - 1]);

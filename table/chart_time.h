@@ -27,16 +27,11 @@ namespace corvale {
 // The time a label gives, in seconds; none when it is no such label.
 std::optional<double> iso_seconds(std::string_view label);
 
-struct TimeTick {
-  double x;          // seconds from 1970-01-01T00:00 UTC
-  std::string text;  // the label, ASCII
-};
-
-// The ticks of a time axis over `w` (seconds), `length_units` long, with
+// The ticks of a time axis over `w` (seconds from 1970-01-01T00:00 UTC), `length_units` long, with
 // labels `height_units` high: those of the finest step of minutes, hours,
 // days, calendar months or years (counted from 1970-01-01T00:00, or from
 // January) that gives at most 13 ticks whose neighbouring labels leave at
 // least their own width between them.
-std::vector<TimeTick> time_ticks(PlotWindow w, double length_units, double height_units);
+std::vector<AxisTick> time_ticks(PlotWindow w, double length_units, double height_units);
 
 }  // namespace corvale

@@ -427,6 +427,7 @@ class TablePlot::State {
   }
 
   bool is_row_axis() const { return sweep_count == 0 && !is_time_axis; }
+  bool has_listed_x_ticks() const { return is_time_axis || is_row_axis(); }
 
   // The title, the axis and curve names and the lines of what was computed.
   void describe(const TableRequest& request, const PlantState& start, const Series* series);
@@ -444,8 +445,8 @@ class TablePlot::State {
     PlotLayout layout;
     PlotWindow x_window;
     std::vector<PlotWindow> y_windows;
-    double x_step;                  // numeric x ticks
-    std::vector<TimeTick> x_ticks;  // time ticks
+    double x_step;                  // x ticks by step, in the x unit
+    std::vector<AxisTick> x_ticks;  // x ticks by list, of a time or row axis
   };
   Frame frame() const;
   // A panel's y axis: the range of the rows that may set it, or of every
@@ -608,6 +609,7 @@ TablePlot::State::Frame TablePlot::State::frame() const {
   AxisCount count = is_row_axis() ? AxisCount::whole : AxisCount::any;
   f.x_step = readable_step(f.x_window, 8, length_units, body_text_units, count);
   if (is_time_axis) f.x_ticks = time_ticks(f.x_window, length_units, body_text_units);
+  if (is_row_axis()) f.x_ticks = row_ticks(f.x_window, f.x_step);
   return f;
 }
 
@@ -651,8 +653,8 @@ void TablePlot::State::draw_header(const Frame& f) const {
 void TablePlot::State::draw_x_grid(const Frame& f, PlotWindow y) const {
   plcol0(grid_grey);
   line_width(0.5);
-  if (is_time_axis) {
-    for (const TimeTick& t : f.x_ticks) pljoin(t.x, y.low, t.x, y.high);
+  if (has_listed_x_ticks()) {
+    for (const AxisTick& t : f.x_ticks) pljoin(t.x, y.low, t.x, y.high);
   } else {
     plbox("g", f.x_step, 0, "", 0, 0);
   }
@@ -757,7 +759,7 @@ void TablePlot::State::draw_panel(const Frame& f, std::size_t panel) const {
   line_width(1);
   plslabelfunc(tick_label, &steps);
   text_height(body_text_units);
-  plbox(is_time_axis ? "bc" : "bcst", f.x_step, 0, "bcnstvo", steps.y, 0);
+  plbox(has_listed_x_ticks() ? "bc" : "bcst", f.x_step, 0, "bcnstvo", steps.y, 0);
   plslabelfunc(nullptr, nullptr);
   plmtex("l", title_units / body_text_units, 0.5, 0.5, plplot_text(figure_title(result_figures[figures[panel]])).c_str());
   for (std::size_t block = 0; block < block_count(); ++block)
@@ -787,10 +789,10 @@ void TablePlot::State::draw_strip(const Frame& f) const {
   line_width(1);
   text_height(body_text_units);
   TickSteps steps{f.x_step, 1};
-  if (is_time_axis) {
+  if (has_listed_x_ticks()) {
     plbox("bc", 0, 0, "bc", 0, 0);
     double span = f.x_window.high - f.x_window.low;
-    for (const TimeTick& t : f.x_ticks) {
+    for (const AxisTick& t : f.x_ticks) {
       plmtex("b", 1.3, (t.x - f.x_window.low) / span, 0.5, t.text.c_str());
     }
   } else {

@@ -268,21 +268,32 @@ std::vector<test::DrawnText> x_labels(const std::vector<Drawn>& drawn) {
   return test::texts_within(drawn, {strip.left - 40, strip.bottom - 20, strip.right + 40, strip.bottom});
 }
 
+// A series of `rows` rows without labels.
+std::string unlabelled_series(int rows) {
+  std::string text = "intake_temp_f\n";
+  for (int row = 0; row < rows; ++row) text += std::to_string(48 + row % 8) + "\n";
+  return text;
+}
+
 // Rows are counted: a chart against the row number never labels a half
-// row, nor a row 0.
+// row, nor a row 0 that its margin may reach.
 TEST(TablePlot, RowAxisIsLabelledInWholeRowsOnly) {
+  constexpr double y = 48.31;  // the labels' line under the strip
   struct Case {
     std::string_view name;
-    std::string_view series;  // CSV; empty: the one point of a table without a sweep
+    std::string series;  // CSV; empty: the one point of a table without a sweep
     std::vector<ExpectedText> labels;
   } cases[] = {
-      {"the one point", "", {{"1", 422.01, 44.25}}},
-      {"two rows", "intake_temp_f\n48\n50\n", {{"1", 110.24, 44.25}, {"2", 733.76, 44.25}}},
-      {"three rows", "intake_temp_f\n48\n50\n52\n", {{"1", 110.24, 44.25}, {"2", 422.01, 44.25}, {"3", 733.76, 44.25}}},
+      {"the one point", "", {{"1", 422.01, y}}},
+      {"two rows", unlabelled_series(2), {{"1", 110.24, y}, {"2", 733.76, y}}},
+      {"three rows", unlabelled_series(3), {{"1", 110.24, y}, {"2", 422.01, y}, {"3", 733.76, y}}},
       {"five rows labelled by name",
        "case,intake_temp_f\na,48\nb,50\nc,52\nd,54\ne,56\n",
-       {{"1", 110.24, 44.25}, {"2", 266.12, 44.25}, {"3", 422.01, 44.25}, {"4", 577.89, 44.25},
-        {"5", 733.76, 44.25}}},
+       {{"1", 110.24, y}, {"2", 266.12, y}, {"3", 422.01, y}, {"4", 577.89, y}, {"5", 733.76, y}}},
+      {"120 rows, the margin reaching below row 0",
+       unlabelled_series(120),
+       {{"20", 209.78, y}, {"40", 314.58, y}, {"60", 419.39, y}, {"80", 524.19, y}, {"100", 628.96, y},
+        {"120", 733.76, y}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
