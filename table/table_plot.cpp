@@ -1,23 +1,22 @@
 #include "table/table_plot.h"
 
-#include <fcntl.h>
 #include <plplot.h>
+#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <limits>
+#include <optional>
+#include <system_error>
 
+#include "table/chart_file.h"
+#include "table/chart_process.h"
 #include "table/sweep_points.h"
 #include "table/table_output.h"
 
@@ -44,19 +43,40 @@ std::uint8_t point_flags(const TableRow& row) {
 
 PointStatus status_of(std::uint8_t flags) { return static_cast<PointStatus>(flags & status_mask); }
 int bp_level_of(std::uint8_t flags) { return flags >> bp_level_shift & 3; }
+bool is_tripped(std::uint8_t flags) { return bp_level_of(flags) == 3; }
 
 // The mark of a row that is no sound solution; empty for a sound one. One
-// mark per row: failure hides everything else, and an unconverged row is
-// usually beyond fit as well.
+// mark per row, the first that applies of failure, no convergence, a trip
+// and beyond fit: a trip usually lies beyond fit as well, and an
+// unconverged row often does.
 std::string_view mark_of(std::uint8_t flags) {
   if (status_of(flags) == PointStatus::unable_to_compute) return failed_mark;
   if (status_of(flags) == PointStatus::not_converged) return not_converged_mark;
+  if (is_tripped(flags)) return tripped_mark;
   if (flags & beyond_fit_flag) return beyond_fit_mark;
   return {};
 }
 
-// The page, in page units (points of an SVG; a PNG has png_scale pixels to
-// the unit).
+// Whether a row's figures may set a panel's y range: one that tripped
+// (its output reads 0), failed or did not converge would squeeze every
+// sound curve into a sliver.
+bool is_in_y_range(std::uint8_t flags) { return status_of(flags) == PointStatus::settled && !is_tripped(flags); }
+
+// The lowest and highest of some values.
+struct ValueRange {
+  double lowest = std::numeric_limits<double>::infinity();
+  double highest = -std::numeric_limits<double>::infinity();
+
+  void add(double v) {
+    lowest = std::min(lowest, v);
+    highest = std::max(highest, v);
+  }
+  bool is_empty() const { return lowest > highest; }
+};
+
+
+// The page, in page units (points of an SVG or a PDF; a PNG has png_scale
+// pixels to the unit).
 constexpr double page_width_units = 1000;
 constexpr double plot_left = 104;       // room for the y tick labels and title
 constexpr double plot_right = 740;
@@ -77,8 +97,8 @@ constexpr double png_scale = 1.5;       // PNG pixels per page unit
 double device_scale = 1;
 void line_width(double units) { plwidth(units * device_scale); }
 
-// Text heights in page units, PLplot's (about three quarters of the font
-// size that SVG gives); PLplot takes millimetres.
+// Text heights in page units, PLplot's (three quarters of the font size
+// that SVG gives); PLplot takes millimetres.
 constexpr double title_text_units = 12;
 constexpr double body_text_units = 9;
 constexpr double small_text_units = 8;
@@ -130,28 +150,6 @@ constexpr std::size_t most_legend_curves = 8;
 constexpr int child_device_missing = 3;
 
 // ---------------------------------------------------------------------------
-// Dates
-
-// Seconds from 1970-01-01T00:00 to a date and time of the Gregorian
-// calendar, no zone.
-double elapsed_seconds(int year, unsigned month, unsigned day, int hour, int minute, int second) {
-  using namespace std::chrono;
-  sys_days date{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}};
-  return static_cast<double>(date.time_since_epoch().count()) * 86400 + hour * 3600 + minute * 60 + second;
-}
-
-// The `count` decimal digits of `text` from `at` as a number; -1 when one
-// is no digit.
-int digits_at(std::string_view text, std::size_t at, std::size_t count) {
-  int value = 0;
-  for (std::size_t i = at; i < at + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return -1;
-    value = value * 10 + (text[i] - '0');
-  }
-  return value;
-}
-
-// ---------------------------------------------------------------------------
 // Text
 
 // Sets the height of the text that follows, in page units.
@@ -159,7 +157,11 @@ void text_height(double units) { plschr(units * device_scale / units_per_mm, 1.0
 
 // Sets the height of text that must fit in `width_units`: `units`, or less
 // for a longer text, down to two thirds of it (beyond which it is cut).
-void fitted_text_height(std::string_view text, double units, double width_units);
+void fitted_text_height(std::string_view text, double units, double width_units) {
+  double width = text_width_units(text, units);
+  double fitted = width > width_units ? units * width_units / width : units;
+  text_height(std::max(fitted, units * 2 / 3));
+}
 
 // PLplot reads '#' as the start of an escape; a '#' of ours is doubled.
 std::string plplot_text(std::string_view text) {
@@ -183,71 +185,6 @@ std::string input_title(const OperatorInput& input) {
 // ---------------------------------------------------------------------------
 // Ticks
 
-// A step of 1, 2 or 5 times a power of ten that cuts `span` into about
-// `parts` parts.
-double nice_step(double span, double parts) {
-  double raw = span / parts;
-  double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-  double normal = raw / magnitude;
-  double factor = normal < 1.5 ? 1 : normal < 3.5 ? 2 : normal < 7.5 ? 5 : 10;
-  return factor * magnitude;
-}
-
-// The next coarser step of 1, 2 or 5 times a power of ten.
-double coarser_step(double step) {
-  double magnitude = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
-  double normal = std::round(step / magnitude);
-  return (normal < 2 ? 2 : normal < 5 ? 5 : 10) * magnitude;
-}
-
-// A tick value with the step's decimals and its thousands grouped.
-std::string tick_text(double value, double step) {
-  int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
-  double rounded = std::round(value / step) * step;
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, rounded);
-  std::string s = text;
-  if (s.find_first_not_of("-0.") == std::string::npos) s = decimals ? "0." + std::string(decimals, '0') : "0";
-  return with_thousands_grouped(s);
-}
-
-// Rough width of a line of text, in page units: a sans-serif character is
-// about three quarters of PLplot's text height wide.
-double text_width_units(std::string_view text, double height_units) {
-  return static_cast<double>(text.size()) * height_units * 0.75;
-}
-
-// The ticks of an axis from `low` to `high`: the multiples of `step`.
-std::vector<double> multiples_within(double low, double high, double step) {
-  std::vector<double> ticks;
-  auto last = static_cast<long long>(std::floor(high / step));
-  for (auto k = static_cast<long long>(std::ceil(low / step)); k <= last; ++k) ticks.push_back(static_cast<double>(k) * step);
-  return ticks;
-}
-
-// The widest tick label of an axis from `low` to `high` by `step`.
-double widest_tick_units(double low, double high, double step) {
-  double widest = 0;
-  for (double tick : multiples_within(low, high, step))
-    widest = std::max(widest, text_width_units(tick_text(tick, step), body_text_units));
-  return widest;
-}
-
-// A step of about `parts` parts whose labels, set `length_units` apart at
-// most, leave at least their own width between them.
-double readable_step(PlotWindow w, double parts, double length_units) {
-  double span = w.high - w.low;
-  double step = nice_step(span, parts);
-  while (span / step * 2 * widest_tick_units(w.low, w.high, step) > length_units) step = coarser_step(step);
-  return step;
-}
-
-void fitted_text_height(std::string_view text, double units, double width_units) {
-  double width = text_width_units(text, units);
-  double fitted = width > width_units ? units * width_units / width : units;
-  text_height(std::max(fitted, units * 2 / 3));
-}
-
 struct TickSteps {
   double x, y;  // axis units
 };
@@ -258,180 +195,50 @@ void tick_label(PLINT axis, PLFLT value, char* label, PLINT length, PLPointer da
   std::snprintf(label, static_cast<std::size_t>(length), "%s", text.c_str());
 }
 
-// Ticks of a time axis: a step of minutes, hours or days from midnight of
-// 1970-01-01, or of calendar months or years, whichever is the finest that
-// gives at most max_time_ticks.
-enum class TimeText { clock, day, month, year };
-struct TimeStep {
-  double seconds;  // a fixed step; 0 for a calendar step
-  int months;      // a calendar step; 0 for a fixed one
-  TimeText text;
-};
-constexpr TimeStep time_steps[] = {
-    {60, 0, TimeText::clock},         {300, 0, TimeText::clock},       {900, 0, TimeText::clock},
-    {1800, 0, TimeText::clock},       {3600, 0, TimeText::clock},      {3 * 3600, 0, TimeText::clock},
-    {6 * 3600, 0, TimeText::clock},   {12 * 3600, 0, TimeText::clock}, {86400, 0, TimeText::day},
-    {2 * 86400, 0, TimeText::day},    {7 * 86400, 0, TimeText::day},   {14 * 86400, 0, TimeText::day},
-    {0, 1, TimeText::month},          {0, 3, TimeText::month},         {0, 12, TimeText::year},
-    {0, 24, TimeText::year},          {0, 60, TimeText::year},         {0, 120, TimeText::year},
-};
-constexpr double max_time_ticks = 13;
-constexpr double seconds_per_month = 30.436875 * 86400;
-
-struct Tick {
-  double x;
-  std::string text;
-};
-
-std::string time_text(double seconds, TimeText kind) {
-  using namespace std::chrono;
-  static constexpr std::string_view month_names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  double day_count = std::floor(seconds / 86400);
-  int of_day = static_cast<int>(seconds - day_count * 86400);
-  year_month_day date{sys_days{days(static_cast<int>(day_count))}};
-  char text[32];
-  std::string_view month = month_names[static_cast<unsigned>(date.month()) - 1];
-  switch (kind) {
-    case TimeText::clock: std::snprintf(text, sizeof text, "%02d:%02d", of_day / 3600, of_day / 60 % 60); break;
-    case TimeText::day:
-      std::snprintf(text, sizeof text, "%.3s %02u", month.data(), static_cast<unsigned>(date.day()));
-      break;
-    case TimeText::month: std::snprintf(text, sizeof text, "%.3s", month.data()); break;
-    case TimeText::year: std::snprintf(text, sizeof text, "%d", static_cast<int>(date.year())); break;
-  }
-  return text;
-}
-
-std::vector<Tick> time_ticks(PlotWindow w) {
-  using namespace std::chrono;
-  double span = w.high - w.low;
-  const TimeStep* step = &time_steps[std::size(time_steps) - 1];
-  for (const TimeStep& s : time_steps) {
-    double length = s.seconds > 0 ? s.seconds : s.months * seconds_per_month;
-    if (span / length <= max_time_ticks) {
-      step = &s;
-      break;
-    }
-  }
-  std::vector<Tick> ticks;
-  if (step->seconds > 0) {
-    for (double x : multiples_within(w.low, w.high, step->seconds)) ticks.push_back({x, time_text(x, step->text)});
-    return ticks;
-  }
-  year_month_day first{sys_days{days(static_cast<int>(std::floor(w.low / 86400)))}};
-  int month_index = static_cast<int>(first.year()) * 12 + static_cast<int>(static_cast<unsigned>(first.month())) - 1;
-  month_index = (month_index + step->months - 1) / step->months * step->months;
-  for (;; month_index += step->months) {
-    double x = elapsed_seconds(month_index / 12, static_cast<unsigned>(month_index % 12 + 1), 1, 0, 0, 0);
-    if (x > w.high) break;
-    if (x >= w.low) ticks.push_back({x, time_text(x, step->text)});
-  }
-  return ticks;
-}
-
 // ---------------------------------------------------------------------------
 // The drawing process
-
-struct ChildOutcome {
-  bool is_ok;
-  int exit_code;        // the child's exit status; -1 when a signal ended it
-  std::string message;  // what it wrote on its standard error
-};
-
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-// Runs `work` in a child process whose standard input and output are
-// /dev/null and whose standard error comes back here; the child ends with
-// what `work` returns (1 when it throws), without running any exit handler
-// or flushing any buffer it shares with this process.
-ChildOutcome run_apart(const std::function<int()>& work) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) throw PlotError(std::string("cannot start PLplot: ") + std::strerror(errno));
-  pid_t pid = ::fork();
-  if (pid < 0) {
-    int error = errno;
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
-    throw PlotError(std::string("cannot start PLplot: ") + std::strerror(error));
-  }
-  if (pid == 0) {
-    ::close(pipe_fds[0]);
-    int null_fd = ::open("/dev/null", O_RDWR);
-    if (null_fd >= 0) {
-      ::dup2(null_fd, STDIN_FILENO);
-      ::dup2(null_fd, STDOUT_FILENO);
-    }
-    ::dup2(pipe_fds[1], STDERR_FILENO);
-    int code = 1;
-    try {
-      code = work();
-    } catch (const std::exception& e) {
-      write_all(STDERR_FILENO, e.what());
-    } catch (...) {
-    }
-    ::_exit(code);
-  }
-  ::close(pipe_fds[1]);
-  std::string message;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (message.size() < 65536) message.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(pipe_fds[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  ChildOutcome outcome{false, -1, message};
-  if (WIFEXITED(status)) {
-    outcome.exit_code = WEXITSTATUS(status);
-    outcome.is_ok = outcome.exit_code == 0;
-  }
-  return outcome;
-}
 
 // A stream's bytes written to a file descriptor, with the first error
 // kept.
 struct FileSink {
   int fd;
-  int error;  // errno of the first failed write; 0 while none failed
+  int error;            // errno of the first failed write; 0 while none failed
+  std::size_t written;  // bytes written, bytes
 };
 
 ssize_t write_to_sink(void* cookie, const char* bytes, std::size_t size) {
   FileSink& sink = *static_cast<FileSink*>(cookie);
+  if (sink.error != 0) return -1;
   for (std::size_t done = 0; done < size;) {
     ssize_t n = ::write(sink.fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      if (sink.error == 0) sink.error = n < 0 ? errno : ENOSPC;
+      sink.error = n < 0 ? errno : ENOSPC;
       return -1;
     }
     done += static_cast<std::size_t>(n);
+    sink.written += static_cast<std::size_t>(n);
   }
   return static_cast<ssize_t>(size);
 }
 
-// The last line of what PLplot said, without PLplot's banners.
-std::string last_words(const std::string& message) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < message.size()) {
-    std::size_t end = std::min(message.find('\n', start), message.size());
-    std::string line = message.substr(start, end - start);
-    if (!line.empty() && line.find("***") == std::string::npos && line != "Program aborted") lines.push_back(line);
-    start = end + 1;
-  }
-  return lines.empty() ? std::string() : lines.back();
+// Draws `draw` into the file `fd` through a stream, in the drawing process.
+// Throws with the reason when a write failed or nothing was written; a
+// file-size limit is a write that fails (EFBIG), not a signal that ends the
+// process.
+template <class Draw>
+int draw_into(int fd, const Draw& draw) {
+  ::signal(SIGXFSZ, SIG_IGN);
+  // PLplot closes the stream it is given, so the stream keeps its own
+  // record of a failed write.
+  FileSink sink{fd, 0, 0};
+  cookie_io_functions_t io{nullptr, write_to_sink, nullptr, nullptr};
+  std::FILE* file = ::fopencookie(&sink, "w", io);
+  if (!file) throw std::runtime_error(std::strerror(errno));
+  draw(file);
+  if (sink.error != 0) throw std::runtime_error(std::strerror(sink.error));
+  if (sink.written == 0) throw std::runtime_error("PLplot wrote nothing");
+  return 0;
 }
 
 // PLplot's fatal errors end the drawing process at once, with the reason.
@@ -452,27 +259,88 @@ bool has_plplot_device(std::string_view name) {
   return false;
 }
 
+// Each format: the ending of its file name, its name, the PLplot device
+// that writes it and the Debian package that holds that device.
+struct FormatEntry {
+  PlotFormat format;
+  std::string_view ending, name, device, package;
+};
+constexpr FormatEntry format_entries[] = {
+    {PlotFormat::svg, ".svg", "SVG", "svg", "libplplot17"},
+    {PlotFormat::png, ".png", "PNG", "pngcairo", "plplot-driver-cairo"},
+    {PlotFormat::pdf, ".pdf", "PDF", "pdfcairo", "plplot-driver-cairo"},
+};
+
+const FormatEntry& entry_of(PlotFormat format) {
+  for (const FormatEntry& e : format_entries)
+    if (e.format == format) return e;
+  return format_entries[0];
+}
+
+bool ends_in_any_case(std::string_view text, std::string_view lower_ending) {
+  if (text.size() < lower_ending.size()) return false;
+  std::string_view end = text.substr(text.size() - lower_ending.size());
+  return std::equal(end.begin(), end.end(), lower_ending.begin(),
+                    [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
+}
+
 std::string missing_device_text(PlotFormat format) {
-  std::string device(plot_device(format));
-  if (format == PlotFormat::png)
-    return "PLplot offers no " + device + " device for PNG: install the Debian package plplot-driver-cairo";
-  return "PLplot offers no " + device + " device for SVG: install the Debian package libplplot17";
+  const FormatEntry& e = entry_of(format);
+  return "PLplot offers no " + std::string(e.device) + " device for " + std::string(e.name) +
+         ": install the Debian package " + std::string(e.package);
+}
+
+std::string cannot_write_text(const std::string& path, std::string_view why) {
+  return "cannot write the chart to '" + path + "': " + std::string(why);
+}
+
+// Throws PlotError unless PLplot offers the device for `format`; asked in
+// a drawing process, as PLplot may end the process that asks.
+void check_device(PlotFormat format, const std::string& path) {
+  ChildOutcome device = run_apart([format] {
+    plsexit(on_plplot_fatal);
+    return has_plplot_device(plot_device(format)) ? 0 : child_device_missing;
+  });
+  if (device.is_ok) return;
+  if (device.exit_code == child_device_missing) throw PlotError(missing_device_text(format));
+  throw PlotError("cannot draw the chart to '" + path + "': " + last_words(device.message));
+}
+
+// Throws PlotError when an existing file at `path` may not be replaced by
+// a chart: a folder, a device or pipe, a file this process may not write,
+// or the standard output, which holds the table.
+void refuse_unfit_target(const std::string& path) {
+  struct stat info, table_info;
+  if (::stat(path.c_str(), &info) != 0) return;
+  if (S_ISDIR(info.st_mode)) throw PlotError(cannot_write_text(path, std::strerror(EISDIR)));
+  if (::fstat(STDOUT_FILENO, &table_info) == 0 && info.st_dev == table_info.st_dev && info.st_ino == table_info.st_ino)
+    throw PlotError(cannot_write_text(path, "it is the standard output, which holds the table"));
+  if (!S_ISREG(info.st_mode)) throw PlotError(cannot_write_text(path, "not a regular file"));
+  if (::access(path.c_str(), W_OK) != 0) throw PlotError(cannot_write_text(path, std::strerror(errno)));
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
 
-PlotFormat plot_format(std::string_view path) {
-  constexpr std::string_view png = ".png";
-  if (path.size() < png.size()) return PlotFormat::svg;
-  std::string_view end = path.substr(path.size() - png.size());
-  bool is_png = std::equal(end.begin(), end.end(), png.begin(),
-                           [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
-  return is_png ? PlotFormat::png : PlotFormat::svg;
+void refuse_plot_onto_input(const std::string& plot_path, const std::string& series_path) {
+  if (series_path.empty()) return;
+  struct stat plot_info, series_info;
+  if (::stat(plot_path.c_str(), &plot_info) != 0) return;
+  bool is_stdin = series_path == "-";
+  int got = is_stdin ? ::fstat(STDIN_FILENO, &series_info) : ::stat(series_path.c_str(), &series_info);
+  if (got != 0) return;
+  if (plot_info.st_dev == series_info.st_dev && plot_info.st_ino == series_info.st_ino)
+    throw TableUsageError("--plot " + plot_path + ": that is the series file itself");
 }
 
-std::string_view plot_device(PlotFormat format) { return format == PlotFormat::png ? "pngcairo" : "svg"; }
+PlotFormat plot_format(std::string_view path) {
+  for (const FormatEntry& e : format_entries)
+    if (ends_in_any_case(path, e.ending)) return e.format;
+  return PlotFormat::svg;
+}
+
+std::string_view plot_device(PlotFormat format) { return entry_of(format).device; }
 
 PlotColour lane_colour(std::size_t outer_index, std::size_t outer_count, bool is_changed_case) {
   if (outer_count <= 1) return is_changed_case ? changed_colour : given_colour;
@@ -508,55 +376,15 @@ PlotLayout plot_layout(std::size_t figure_count, std::size_t lane_count) {
   return layout;
 }
 
-PlotWindow plot_y_window(double lowest, double highest) {
-  if (lowest == highest) {
-    double pad = std::max(1.0, std::abs(lowest) / 100);
-    return {lowest - pad, highest + pad};
-  }
-  double pad = (highest - lowest) / 20;
-  return {lowest - pad, highest + pad};
-}
-
 double failed_mark_y(PlotWindow y) { return y.low + (y.high - y.low) / 44; }
-
-PlotWindow plot_x_window(double lowest, double highest) {
-  if (lowest == highest) return {lowest - 1, highest + 1};
-  double pad = (highest - lowest) / 100;
-  return {lowest - pad, highest + pad};
-}
-
-std::optional<double> iso_seconds(std::string_view label) {
-  if (label.size() != 10 && label.size() != 16 && label.size() != 19) return std::nullopt;
-  if (label[4] != '-' || label[7] != '-') return std::nullopt;
-  int year = digits_at(label, 0, 4), month = digits_at(label, 5, 2), day = digits_at(label, 8, 2);
-  int hour = 0, minute = 0, second = 0;
-  if (label.size() > 10) {
-    if (label[10] != 'T' || label[13] != ':') return std::nullopt;
-    hour = digits_at(label, 11, 2);
-    minute = digits_at(label, 14, 2);
-    if (label.size() == 19) {
-      if (label[16] != ':') return std::nullopt;
-      second = digits_at(label, 17, 2);
-    }
-  }
-  if (year < 0 || month < 1 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
-      second > 59)
-    return std::nullopt;
-  std::chrono::year_month_day date{std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} /
-                                   std::chrono::day{static_cast<unsigned>(day)}};
-  if (!date.ok()) return std::nullopt;
-  return elapsed_seconds(year, static_cast<unsigned>(month), static_cast<unsigned>(day), hour, minute, second);
-}
 
 // ---------------------------------------------------------------------------
 
 class TablePlot::State {
  public:
-  std::string path;
+  std::string path;                  // the chart's file, as given
   PlotFormat format = PlotFormat::svg;
-  int fd = -1;              // the file, open for writing
-  bool is_created = false;  // the file did not exist before
-  bool is_drawn = false;
+  std::optional<ChartFile> file;     // the new file beside it, until it is committed or removed
 
   std::string title;                       // what is drawn against what; a series' x is known at the end
   std::string change_title;                // ", given and changed", or empty
@@ -592,23 +420,39 @@ class TablePlot::State {
     return status_of(flag(point, c)) != PointStatus::unable_to_compute && std::isfinite(value(point, c, panel));
   }
 
-  void draw(std::FILE* file) const;
+  bool is_row_axis() const { return sweep_count == 0 && !is_time_axis; }
+  bool has_listed_x_ticks() const { return is_time_axis || is_row_axis(); }
+
+  // The title, the axis and curve names and the lines of what was computed.
+  void describe(const TableRequest& request, const PlantState& start, const Series* series);
+
+  // The titles once every row is in: a series' x is known at the end.
+  void finish_titles();
+  // Draws the chart into the new file in a drawing process. Throws
+  // PlotError with what PLplot said.
+  void draw_apart() const;
+  // Draws the chart to `out`, in the drawing process.
+  void draw(std::FILE* out) const;
 
  private:
   struct Frame {
     PlotLayout layout;
     PlotWindow x_window;
     std::vector<PlotWindow> y_windows;
-    double x_step;              // numeric x ticks
-    std::vector<Tick> x_ticks;  // time ticks
+    double x_step;                  // x ticks by step, in the x unit
+    std::vector<AxisTick> x_ticks;  // x ticks by list, of a time or row axis
   };
   Frame frame() const;
+  // A panel's y axis: the range of the rows that may set it, or of every
+  // drawn value when no row may.
+  PlotWindow y_window(std::size_t panel) const;
   void set_viewport(const Frame& f, const PlotBox& box) const;
   void draw_header(const Frame& f) const;
   void draw_x_grid(const Frame& f, PlotWindow y) const;
   void draw_bands(const Frame& f, std::size_t block, std::size_t c, double y_low, double y_high, int colour_base) const;
   void draw_panel(const Frame& f, std::size_t panel) const;
   void draw_curve(const Frame& f, std::size_t panel, std::size_t block, std::size_t c) const;
+  double mark_y(const Frame& f, std::size_t panel, double figure) const;
   void draw_strip(const Frame& f) const;
   void draw_legend(const Frame& f) const;
   void select_lane_colour(std::size_t block, std::size_t c) const;
@@ -626,30 +470,42 @@ TablePlot::TablePlot(const TableRequest& request, const PlantState& start, const
   s.sweep_count = request.sweeps.size();
   s.is_time_axis = series && series->has_label;
   if (series) s.label_header = series->label_header;
+  s.describe(request, start, series);
+  // The checks come before the table, so that a chart that cannot be made
+  // costs no collecting.
+  check_device(s.format, s.path);
+  refuse_unfit_target(s.path);
+  try {
+    s.file.emplace(s.path);
+  } catch (const std::system_error& e) {
+    throw PlotError(cannot_write_text(s.path, e.code().message()));
+  }
+}
 
+void TablePlot::State::describe(const TableRequest& request, const PlantState& start, const Series* series) {
   std::string headings;
-  for (std::size_t i = 0; i < s.figures.size(); ++i)
-    headings += (i == 0 ? "" : i + 1 == s.figures.size() ? " and " : ", ") + std::string(result_figures[s.figures[i]].heading);
+  for (std::size_t i = 0; i < figures.size(); ++i)
+    headings += (i == 0 ? "" : i + 1 == figures.size() ? " and " : ", ") + std::string(result_figures[figures[i]].heading);
   if (!request.sweeps.empty()) {
     const SweepRange& inner = request.sweeps.back();
-    s.title = headings + " against " + inner.text;
-    s.x_title = input_title(*inner.input);
+    title = headings + " against " + inner.text;
+    x_title = input_title(*inner.input);
     if (request.sweeps.size() == 2) {
-      s.outer_name = std::string(request.sweeps[0].input->name);
-      s.title += ", one curve per " + request.sweeps[0].text;
+      outer_name = std::string(request.sweeps[0].input->name);
+      title += ", one curve per " + request.sweeps[0].text;
     }
   } else {
-    s.title = headings + (series ? "" : " at the one point of the table");
-    s.x_title = "row";
+    title = headings + (series ? "" : " at the one point of the table");
+    x_title = "row";
   }
   if (request.has_changes()) {
-    s.change_title = ", given and changed";
-    s.changed_name = "changed:";
+    change_title = ", given and changed";
+    changed_name = "changed:";
     for (const InputChange& c : request.changes) {
-      s.changed_name += ' ';
-      s.changed_name += c.input->name;
-      s.changed_name += c.delta < 0 ? " " : " +";
-      s.changed_name += shortest_single(c.delta);
+      changed_name += ' ';
+      changed_name += c.input->name;
+      changed_name += c.delta < 0 ? " " : " +";
+      changed_name += shortest_single(c.delta);
     }
   }
   TableRequest as_text = request;
@@ -657,45 +513,12 @@ TablePlot::TablePlot(const TableRequest& request, const PlantState& start, const
   std::string preamble = table_preamble(as_text, start, series);
   for (std::size_t at = 0; at < preamble.size();) {
     std::size_t end = std::min(preamble.find('\n', at), preamble.size());
-    if (end > at) s.computed_lines.push_back(preamble.substr(at, end - at));
+    if (end > at) computed_lines.push_back(preamble.substr(at, end - at));
     at = end + 1;
   }
-
-  // Both checks come before the table, so that a chart that cannot be made
-  // costs no collecting.
-  PlotFormat format = s.format;
-  ChildOutcome device = run_apart([format] {
-    plsexit(on_plplot_fatal);
-    return has_plplot_device(plot_device(format)) ? 0 : child_device_missing;
-  });
-  if (!device.is_ok) {
-    if (device.exit_code == child_device_missing) throw PlotError(missing_device_text(s.format));
-    throw PlotError("cannot draw the chart to '" + s.path + "': " + last_words(device.message));
-  }
-  s.fd = ::open(s.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (s.fd >= 0) {
-    s.is_created = true;
-  } else if (errno == EEXIST) {
-    s.fd = ::open(s.path.c_str(), O_WRONLY | O_CLOEXEC);
-  }
-  if (s.fd < 0) throw PlotError("cannot write the chart to '" + s.path + "': " + std::strerror(errno));
-  // A chart goes to a file of its own, never into the table's stream.
-  struct stat info, table_info;
-  std::string_view refusal;
-  if (::fstat(s.fd, &info) == 0 && !S_ISREG(info.st_mode)) refusal = "not a regular file";
-  if (::fstat(STDOUT_FILENO, &table_info) == 0 && info.st_dev == table_info.st_dev && info.st_ino == table_info.st_ino)
-    refusal = "it is the standard output, which holds the table";
-  if (!refusal.empty()) {
-    ::close(s.fd);
-    s.fd = -1;
-    throw PlotError("cannot write the chart to '" + s.path + "': " + std::string(refusal));
-  }
 }
 
-TablePlot::~TablePlot() {
-  if (state_->fd >= 0) ::close(state_->fd);
-  if (state_->is_created && !state_->is_drawn) ::unlink(state_->path.c_str());
-}
+TablePlot::~TablePlot() = default;
 
 void TablePlot::add(const TableRow& row, const TableRow* changed, std::string_view label) {
   State& s = *state_;
@@ -725,40 +548,44 @@ void TablePlot::add(const TableRow& row, const TableRow* changed, std::string_vi
 
 void TablePlot::draw() {
   State& s = *state_;
-  if (s.point_count() == 0) throw PlotError("no rows to draw in '" + s.path + "'");
-  if (s.is_series && !s.is_time_axis) {
-    for (std::size_t i = 0; i < s.point_count(); ++i) s.x[i] = static_cast<double>(i + 1);
-    s.x_title = "row of the series";
-    s.title += " by row of the series";
-  } else if (s.is_series) {
-    s.x_title = s.label_header + " (" + s.first_label + " to " + s.last_label + ")";
-    s.title += " over time";
+  if (!s.file) throw PlotError("the chart '" + s.path + "' is drawn once only");
+  // Afterwards the new file is gone either way: renamed onto the chart's
+  // file, or removed.
+  try {
+    if (s.point_count() == 0) throw PlotError("no rows to draw in '" + s.path + "'");
+    s.finish_titles();
+    s.draw_apart();
+    s.file->commit();
+  } catch (const std::system_error& e) {
+    s.file.reset();
+    throw PlotError(cannot_write_text(s.path, e.code().message()));
+  } catch (...) {
+    s.file.reset();
+    throw;
   }
-  s.title += s.change_title;
-  s.change_title.clear();
-  if (::ftruncate(s.fd, 0) != 0 || ::lseek(s.fd, 0, SEEK_SET) != 0)
-    throw PlotError("cannot write the chart to '" + s.path + "': " + std::strerror(errno));
-  const State& drawing = s;
-  int fd = s.fd;
-  ChildOutcome outcome = run_apart([&drawing, fd] {
-    // PLplot closes the stream it is given, so the stream keeps its own
-    // record of a failed write.
-    FileSink sink{fd, 0};
-    cookie_io_functions_t io{nullptr, write_to_sink, nullptr, nullptr};
-    std::FILE* file = ::fopencookie(&sink, "w", io);
-    if (!file) throw std::runtime_error(std::strerror(errno));
-    drawing.draw(file);
-    if (sink.error != 0) throw std::runtime_error(std::strerror(sink.error));
-    return 0;
-  });
-  if (!outcome.is_ok) {
-    std::string why = last_words(outcome.message);
-    if (why.empty()) why = outcome.exit_code < 0 ? "PLplot ended abnormally" : "PLplot failed";
-    if (s.is_created) ::unlink(s.path.c_str());
-    s.is_created = false;
-    throw PlotError("cannot write the chart to '" + s.path + "': " + why);
+  s.file.reset();
+}
+
+void TablePlot::State::finish_titles() {
+  if (is_series && !is_time_axis) {
+    for (std::size_t i = 0; i < point_count(); ++i) x[i] = static_cast<double>(i + 1);
+    x_title = "row of the series";
+    title += " by row of the series";
+  } else if (is_series) {
+    x_title = label_header + " (" + first_label + " to " + last_label + ")";
+    title += " over time";
   }
-  s.is_drawn = true;
+  title += change_title;
+  change_title.clear();
+}
+
+void TablePlot::State::draw_apart() const {
+  ChildOutcome outcome =
+      run_apart([this, fd = file->fd()] { return draw_into(fd, [this](std::FILE* out) { draw(out); }); });
+  if (outcome.is_ok) return;
+  std::string why = last_words(outcome.message);
+  if (why.empty()) why = outcome.exit_code < 0 ? "PLplot ended abnormally" : "PLplot failed";
+  throw PlotError(cannot_write_text(path, why));
 }
 
 // ---------------------------------------------------------------------------
@@ -769,20 +596,29 @@ TablePlot::State::Frame TablePlot::State::frame() const {
   f.layout = plot_layout(figures.size(), lane_count());
   auto [x_low, x_high] = std::minmax_element(x.begin(), x.end());
   f.x_window = plot_x_window(*x_low, *x_high);
-  for (std::size_t panel = 0; panel < figures.size(); ++panel) {
-    double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
-    for (std::size_t point = 0; point < point_count(); ++point)
-      for (std::size_t c = 0; c < cases; ++c)
-        if (is_drawable(point, c, panel)) {
-          lowest = std::min(lowest, static_cast<double>(value(point, c, panel)));
-          highest = std::max(highest, static_cast<double>(value(point, c, panel)));
-        }
-    if (lowest > highest) lowest = highest = 0;  // nothing computed
-    f.y_windows.push_back(plot_y_window(lowest, highest));
-  }
-  f.x_step = readable_step(f.x_window, 8, f.layout.strip.right - f.layout.strip.left);
-  if (is_time_axis) f.x_ticks = time_ticks(f.x_window);
+  // A single row has its own span, so that no tick names a row that is none.
+  if (is_row_axis() && *x_low == *x_high) f.x_window = {*x_low - 0.5, *x_high + 0.5};
+  for (std::size_t panel = 0; panel < figures.size(); ++panel) f.y_windows.push_back(y_window(panel));
+  double length_units = f.layout.strip.right - f.layout.strip.left;
+  AxisCount count = is_row_axis() ? AxisCount::whole : AxisCount::any;
+  f.x_step = readable_step(f.x_window, 8, length_units, body_text_units, count);
+  if (is_time_axis) f.x_ticks = time_ticks(f.x_window, length_units, body_text_units);
+  if (is_row_axis()) f.x_ticks = row_ticks(f.x_window, f.x_step);
   return f;
+}
+
+PlotWindow TablePlot::State::y_window(std::size_t panel) const {
+  ValueRange in_range, drawn;
+  for (std::size_t point = 0; point < point_count(); ++point)
+    for (std::size_t c = 0; c < cases; ++c) {
+      if (!is_drawable(point, c, panel)) continue;
+      double v = value(point, c, panel);
+      drawn.add(v);
+      if (is_in_y_range(flag(point, c))) in_range.add(v);
+    }
+  const ValueRange& range = in_range.is_empty() ? drawn : in_range;
+  if (range.is_empty()) return plot_y_window(0, 0);  // nothing computed
+  return plot_y_window(range.lowest, range.highest);
 }
 
 void TablePlot::State::set_viewport(const Frame& f, const PlotBox& box) const {
@@ -811,8 +647,8 @@ void TablePlot::State::draw_header(const Frame& f) const {
 void TablePlot::State::draw_x_grid(const Frame& f, PlotWindow y) const {
   plcol0(grid_grey);
   line_width(0.5);
-  if (is_time_axis) {
-    for (const Tick& t : f.x_ticks) pljoin(t.x, y.low, t.x, y.high);
+  if (has_listed_x_ticks()) {
+    for (const AxisTick& t : f.x_ticks) pljoin(t.x, y.low, t.x, y.high);
   } else {
     plbox("g", f.x_step, 0, "", 0, 0);
   }
@@ -856,6 +692,18 @@ void TablePlot::State::select_lane_colour(std::size_t block, std::size_t c) cons
   plcol0(lane_slot);
 }
 
+// Where a mark of `figure` stands on panel `panel`'s y axis: at its value,
+// or, for a value beyond the axis (a trip's zero output), on the edge it
+// lies beyond, by half a mark inside, so that the frame shows it whole.
+double TablePlot::State::mark_y(const Frame& f, std::size_t panel, double figure) const {
+  const PlotWindow& y = f.y_windows[panel];
+  const PlotBox& box = f.layout.panels[panel];
+  double inset = mark_text_units / 2 * (y.high - y.low) / (box.top - box.bottom);
+  if (figure < y.low) return y.low + inset;
+  if (figure > y.high) return y.high - inset;
+  return figure;
+}
+
 // One curve: its sound rows joined by lines, each other row a mark that
 // breaks the line, in row order.
 void TablePlot::State::draw_curve(const Frame& f, std::size_t panel, std::size_t block, std::size_t c) const {
@@ -886,7 +734,7 @@ void TablePlot::State::draw_curve(const Frame& f, std::size_t panel, std::size_t
     flush();
     if (mark.empty()) mark = failed_mark;  // a figure that is no number
     PLFLT px = x[point];
-    PLFLT py = is_drawable_here ? value(point, c, panel) : failed_mark_y(f.y_windows[panel]);
+    PLFLT py = is_drawable_here ? mark_y(f, panel, value(point, c, panel)) : failed_mark_y(f.y_windows[panel]);
     plstring(1, &px, &py, std::string(mark).c_str());
   }
   flush();
@@ -898,14 +746,14 @@ void TablePlot::State::draw_panel(const Frame& f, std::size_t panel) const {
   plwind(f.x_window.low, f.x_window.high, y.low, y.high);
   if (block_count() == 1) draw_bands(f, 0, 0, y.low, y.high, bp_shade_1);
   TickSteps steps{f.x_step, nice_step(y.high - y.low, 5)};
-  double title_units = widest_tick_units(y.low, y.high, steps.y) + body_text_units * 2;
+  double title_units = widest_tick_units(y.low, y.high, steps.y, body_text_units) + body_text_units * 2;
   draw_x_grid(f, y);
   plbox("", 0, 0, "g", steps.y, 0);
   plcol0(black);
   line_width(1);
   plslabelfunc(tick_label, &steps);
   text_height(body_text_units);
-  plbox(is_time_axis ? "bc" : "bcst", f.x_step, 0, "bcnstvo", steps.y, 0);
+  plbox(has_listed_x_ticks() ? "bc" : "bcst", f.x_step, 0, "bcnstvo", steps.y, 0);
   plslabelfunc(nullptr, nullptr);
   plmtex("l", title_units / body_text_units, 0.5, 0.5, plplot_text(figure_title(result_figures[figures[panel]])).c_str());
   for (std::size_t block = 0; block < block_count(); ++block)
@@ -935,10 +783,10 @@ void TablePlot::State::draw_strip(const Frame& f) const {
   line_width(1);
   text_height(body_text_units);
   TickSteps steps{f.x_step, 1};
-  if (is_time_axis) {
+  if (has_listed_x_ticks()) {
     plbox("bc", 0, 0, "bc", 0, 0);
     double span = f.x_window.high - f.x_window.low;
-    for (const Tick& t : f.x_ticks) {
+    for (const AxisTick& t : f.x_ticks) {
       plmtex("b", 1.3, (t.x - f.x_window.low) / span, 0.5, t.text.c_str());
     }
   } else {
@@ -1002,6 +850,7 @@ void TablePlot::State::draw_legend(const Frame& f) const {
   };
   MarkEntry marks[] = {{beyond_fit_mark, beyond_fit_status, false},
                        {not_converged_mark, not_converged_status, false},
+                       {tripped_mark, tripped_status, false},
                        {failed_mark, unable_to_compute_text, false}};
   bool has_level[4] = {};
   for (std::size_t i = 0; i < flags.size(); ++i) {
@@ -1028,13 +877,14 @@ void TablePlot::State::draw_legend(const Frame& f) const {
   }
 }
 
-void TablePlot::State::draw(std::FILE* file) const {
+void TablePlot::State::draw(std::FILE* out) const {
   Frame f = frame();
   plsexit(on_plplot_fatal);
   plsdev(std::string(plot_device(format)).c_str());
-  plsfile(file);
+  plsfile(out);
   // A PNG has pixels for page units, half as many again, so that its text
-  // stays readable when a page shows it smaller; an SVG scales by itself.
+  // stays readable when a page shows it smaller; an SVG or a PDF scales by
+  // itself.
   double scale = format == PlotFormat::png ? png_scale : 1;
   device_scale = scale;
   plspage(page_dpi * scale, page_dpi * scale, static_cast<PLINT>(f.layout.page_width * scale),

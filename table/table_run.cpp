@@ -279,6 +279,9 @@ int run_table(std::span<const std::string_view> args, std::ostream& out, std::os
       err << "corvale-table: " << TableOutput::write_failure() << '\n';
       return table_status_write_error;
     }
+    // A chart written over the series would destroy the data it is drawn
+    // from, whatever name the file is given by.
+    if (request.has_plot() && request.has_series()) refuse_plot_onto_input(request.plot_path, request.series_path);
     start = table_start_state(request);
     if (request.has_series()) {
       input.emplace(request.series_path, series_options(request));

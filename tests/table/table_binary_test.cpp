@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -142,6 +143,46 @@ TEST(TableBinary, HelpToAFullDeviceSaysSo) {
   const Outcome r = help();
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "corvale-table: standard output: the table could not be written: No space left on device\n");
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// `--plot y.svg` onto `--series y.svg`, under another name: the data would
+// be replaced by its chart. Refused before anything is printed or written.
+TEST(TableBinary, ChartOntoItsOwnSeriesFileIsRefusedAndTheFileKept) {
+  const std::string text = "time,intake_temp_f\n2026-01-01T00:00,48\n2026-01-01T01:00,49\n";
+  TempFile series("series.svg", text);
+  const std::string link = series.path() + ".link.svg";
+  ASSERT_EQ(::link(series.path().c_str(), link.c_str()), 0);
+  const Outcome r = ProgramRun({"--series", series.path(), "--plot", link})();
+  ::unlink(link.c_str());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "corvale-table: --plot " + link + ": that is the series file itself\n");
+  EXPECT_EQ(file_text(series.path()), text);
+}
+
+// A run whose reader goes away draws no chart: the earlier chart stays
+// byte for byte and nothing is left beside it.
+TEST(TableBinary, RunStoppedByItsReaderLeavesTheEarlierChartAsItWas) {
+  const std::string folder = ::testing::TempDir() + "corvale_binary_chart_" + std::to_string(::getpid());
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string chart = folder + "/chart.svg";
+  std::ofstream(chart, std::ios::binary) << "the earlier chart";
+  ProgramRun run({"--csv", "circ_gpm=200000:299999:1", "--plot", chart});
+  run.out_bytes = 100;
+  const Outcome r = run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(file_text(chart), "the earlier chart");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"chart.svg"});
+  std::filesystem::remove_all(folder);
 }
 
 // A series on standard input from a pipe is read twice like a file: the

@@ -4,244 +4,47 @@
 #include "table/table_plot.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "table/table_run.h"
+#include "tests/table/chart_reading.h"
 #include "tests/table/table_runs.h"
 
 namespace corvale {
 namespace {
 
 using test::csv_of;
+using test::CurvePoint;
+using test::Drawn;
 using test::RunResult;
+using test::TempDir;
 using Csv = test::CsvTable;
+using test::curve_points;
+using test::drawn_of;
+using test::exists;
+using test::file_text;
+using test::has_text;
+using test::hex_colour;
+using test::is_inside;
+using test::is_well_formed;
+using test::tolerance;
 
 RunResult run(std::vector<std::string_view> args) { return test::run_table_command(std::move(args)); }
-
-std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
-
-// A folder of its own for a test's files, removed with them.
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/corvale_plot_XXXXXX";
-    path_ = ::mkdtemp(name);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
-
- private:
-  std::string path_;
-};
-
-// Whether `text` is one element with properly nested, closed tags, after
-// the XML declaration and the document type.
-bool is_well_formed(const std::string& text) {
-  std::vector<std::string> open;
-  int roots = 0;
-  for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at)) {
-    std::size_t end = text.find('>', at);
-    if (end == std::string::npos) return false;
-    std::string tag = text.substr(at + 1, end - at - 1);
-    at = end + 1;
-    if (tag.starts_with("?") || tag.starts_with("!")) continue;
-    if (tag.starts_with("/")) {
-      std::string name = tag.substr(1, tag.find_first_of(" \n\t") - 1);
-      if (open.empty() || open.back() != name) return false;
-      open.pop_back();
-      continue;
-    }
-    if (open.empty()) ++roots;
-    if (tag.ends_with("/")) continue;
-    open.push_back(tag.substr(0, tag.find_first_of(" \n\t")));
-  }
-  return open.empty() && roots == 1;
-}
-
-struct Point {
-  double x, y;  // page units from the bottom-left corner
-};
-
-// A polyline, or a text glyph, in the order the file draws them.
-struct Drawn {
-  bool is_line;
-  std::string colour;  // "#RRGGBB"
-  std::vector<Point> points;
-  std::string glyph;  // a text's characters, UTF-8
-};
-
-// The value of attribute `name` of an element's text.
-std::string attribute(const std::string& element, std::string_view name) {
-  std::string key = std::string(name) + "=\"";
-  for (std::size_t at = element.find(key); at != std::string::npos; at = element.find(key, at + 1)) {
-    if (at == 0 || (element[at - 1] != ' ' && element[at - 1] != '\n')) continue;
-    at += key.size();
-    return element.substr(at, element.find('"', at) - at);
-  }
-  return {};
-}
-
-std::string utf8_of(unsigned code) {
-  std::string s;
-  if (code < 0x80) {
-    s += static_cast<char>(code);
-  } else if (code < 0x800) {
-    s += static_cast<char>(0xC0 | code >> 6);
-    s += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | code >> 12);
-    s += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    s += static_cast<char>(0x80 | (code & 0x3F));
-  }
-  return s;
-}
-
-// A text element's characters, its &#x..; references decoded.
-std::string text_content(const std::string& element) {
-  std::size_t at = element.find("<tspan");
-  if (at == std::string::npos) return {};
-  at = element.find('>', at) + 1;
-  std::string raw = element.substr(at, element.find("</tspan>", at) - at);
-  std::string text;
-  for (std::size_t i = 0; i < raw.size();) {
-    if (raw.compare(i, 3, "&#x") == 0) {
-      std::size_t end = raw.find(';', i);
-      text += utf8_of(static_cast<unsigned>(std::stoul(raw.substr(i + 3, end - i - 3), nullptr, 16)));
-      i = end + 1;
-    } else {
-      text += raw[i++];
-    }
-  }
-  return text;
-}
-
-std::vector<Drawn> drawn_of(const std::string& svg) {
-  std::vector<Drawn> drawn;
-  for (std::size_t at = svg.find('<'); at != std::string::npos; at = svg.find('<', at + 1)) {
-    bool is_line = svg.compare(at, 9, "<polyline") == 0;
-    bool is_text = svg.compare(at, 5, "<text") == 0 && svg.compare(at, 9, "<textPath") != 0;
-    if (!is_line && !is_text) continue;
-    std::size_t end = is_line ? svg.find("/>", at) : svg.find("</text>", at);
-    std::string element = svg.substr(at, end - at);
-    Drawn d{is_line, attribute(element, is_line ? "stroke" : "fill"), {}, {}};
-    if (is_line) {
-      std::istringstream points(attribute(element, "points"));
-      std::string pair;
-      while (points >> pair) {
-        std::size_t comma = pair.find(',');
-        d.points.push_back({std::stod(pair.substr(0, comma)), std::stod(pair.substr(comma + 1))});
-      }
-    } else {
-      double m[6];
-      std::istringstream matrix(attribute(element, "transform").substr(std::string_view("matrix(").size()));
-      for (double& v : m) matrix >> v;
-      d.points.push_back({m[4], m[5]});
-      d.glyph = text_content(element);
-    }
-    drawn.push_back(d);
-  }
-  return drawn;
-}
-
-std::string hex_colour(PlotColour c) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02X%02X%02X", c.red, c.green, c.blue);
-  return text;
-}
-
-bool is_inside(const Point& p, const PlotBox& b) {
-  constexpr double edge = 1;  // a point on the frame is inside
-  return p.x >= b.left - edge && p.x <= b.right + edge && p.y >= b.bottom - edge && p.y <= b.top + edge;
-}
-
-// One drawn point of a curve, in data units: a point of its line, or a
-// glyph (a mark, or a lone point's dot).
-struct CurvePoint {
-  double x, y;
-  std::string glyph;  // empty on a line
-  bool is_line_start; // the first point of a line
-};
-
-// The points of the curve drawn in `colour` inside `box`, in the order
-// drawn, mapped back through the axes; a polyline that goes on where the
-// one before it ended (PLplot cuts long lines into pieces that share their
-// end points) adds its points after the shared one.
-std::vector<CurvePoint> curve_points(const std::vector<Drawn>& drawn, const std::string& colour, const PlotBox& box,
-                                     PlotWindow x, PlotWindow y) {
-  std::vector<CurvePoint> points;
-  bool was_line = false;
-  for (const Drawn& d : drawn) {
-    if (d.colour != colour || d.points.empty() || !is_inside(d.points.front(), box)) continue;
-    auto data = [&](const Point& p) {
-      return CurvePoint{x.low + (p.x - box.left) / (box.right - box.left) * (x.high - x.low),
-                        y.low + (p.y - box.bottom) / (box.top - box.bottom) * (y.high - y.low), d.glyph, false};
-    };
-    std::size_t first = 0;
-    bool is_going_on = d.is_line && was_line && !points.empty();
-    if (is_going_on) {
-      CurvePoint shared = data(d.points.front());
-      is_going_on = shared.x == points.back().x && shared.y == points.back().y;
-    }
-    if (is_going_on) first = 1;
-    for (std::size_t i = first; i < d.points.size(); ++i) {
-      points.push_back(data(d.points[i]));
-      points.back().is_line_start = d.is_line && i == 0;
-    }
-    was_line = d.is_line;
-  }
-  return points;
-}
-
-// PLplot's SVG gives coordinates to a hundredth of a page unit and places
-// a viewport to about that; a point is read back to within this many page
-// units.
-constexpr double page_units_tolerance = 0.05;
-
-double tolerance(PlotWindow w, double box_length) {
-  return page_units_tolerance * (w.high - w.low) / box_length;
-}
-
-std::vector<std::string> all_glyph_text(const std::vector<Drawn>& drawn) {
-  std::vector<std::string> texts;
-  for (const Drawn& d : drawn)
-    if (!d.is_line) texts.push_back(d.glyph);
-  return texts;
-}
-
-bool has_text(const std::vector<Drawn>& drawn, std::string_view text) {
-  for (const std::string& t : all_glyph_text(drawn))
-    if (t == text) return true;
-  return false;
-}
 
 // The mark a row's status calls for; empty for a row the line joins.
 std::string_view expected_mark(const std::string& status) {
   if (status == "Unable to compute") return failed_mark;
   if (status.find("not converged") != std::string::npos) return not_converged_mark;
+  if (status.find("tripped") != std::string::npos) return tripped_mark;
   if (status.find("beyond fit") != std::string::npos) return beyond_fit_mark;
   return {};
 }
@@ -382,6 +185,171 @@ TEST(TablePlot, UnsoundRowsAreMarksThatBreakTheLine) {
   EXPECT_TRUE(has_text(drawn, "beyond fit"));
   EXPECT_TRUE(has_text(drawn, "Unable to compute"));
   EXPECT_FALSE(has_text(drawn, "not converged"));
+}
+
+// A drawn text's place and characters, for literal expectations.
+struct ExpectedText {
+  std::string_view text;
+  double x, y;  // page units from the bottom-left corner
+};
+
+void expect_texts(const std::vector<test::DrawnText>& drawn, const std::vector<ExpectedText>& expected) {
+  ASSERT_EQ(drawn.size(), expected.size()) << ::testing::PrintToString(test::text_of(drawn));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].text);
+    EXPECT_EQ(drawn[i].text, expected[i].text);
+    EXPECT_NEAR(drawn[i].x, expected[i].x, test::page_units_tolerance);
+    EXPECT_NEAR(drawn[i].y, expected[i].y, test::page_units_tolerance);
+  }
+}
+
+bool is_number_text(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789,.-") == std::string_view::npos;
+}
+
+// The y tick labels left of `panel`, bottom first.
+std::vector<test::DrawnText> y_labels(const std::vector<Drawn>& drawn, const PlotBox& panel) {
+  std::vector<test::DrawnText> labels;
+  for (const test::DrawnText& t : test::texts_within(drawn, {panel.left - 60, panel.bottom - 6, panel.left, panel.top + 6}))
+    if (is_number_text(t.text)) labels.push_back(t);
+  return labels;
+}
+
+// The glyphs drawn inside `panel` that are one of `marks`.
+std::vector<test::DrawnText> marks_within(const std::vector<Drawn>& drawn, const PlotBox& panel,
+                                          std::vector<std::string_view> marks) {
+  std::vector<test::DrawnText> found;
+  for (const test::DrawnText& t : test::texts_within(drawn, panel))
+    if (std::find(marks.begin(), marks.end(), t.text) != marks.end()) found.push_back(t);
+  return found;
+}
+
+// A sweep of the circulating flow at 60 F whose first row trips (its
+// output reads 0) and whose second does not converge: the y axis spans the
+// other rows, 622.7 to 671.5 MWe, and the trip's mark sits on the panel's
+// bottom edge, whole inside the frame. A sweep that trips on every row
+// spans them all.
+TEST(TablePlot, TrippedAndUnconvergedRowsLeaveTheYRangeToTheOthers) {
+  struct Case {
+    std::string_view name;
+    std::vector<std::string_view> args;
+    std::vector<ExpectedText> y_ticks;
+    std::vector<ExpectedText> marks;
+  } cases[] = {
+      {"a trip and an unconverged row among settled rows",
+       {"circ_gpm=100000:340000:20000", "intake_temp_f=60", "--plot-figures", "gross_mwe"},
+       {{"630", 99.49, 125.98}, {"640", 99.49, 165.14}, {"650", 99.49, 204.29}, {"660", 99.49, 243.45},
+        {"670", 99.49, 282.60}},
+       {{tripped_mark, 110.24, 92.50}, {not_converged_mark, 162.21, 235.24}}},
+      {"every row tripped",
+       {"circ_gpm=90000:100000:10000", "intake_temp_f=60", "--plot-figures", "backpressure"},
+       {{"30", 99.49, 111.97}, {"32", 99.49, 154.94}, {"34", 99.49, 197.94}, {"36", 99.49, 240.91},
+        {"38", 99.49, 283.88}},
+       {{tripped_mark, 110.24, 288.45}, {tripped_mark, 733.76, 97.55}}},
+  };
+  const PlotBox panel = {104, 88, 740, 298};  // the one panel of a chart of one curve
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string chart = dir.file("trip.svg");
+    std::vector<std::string_view> args = c.args;
+    args.insert(args.end(), {"--plot", chart});
+    RunResult r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<Drawn> drawn = drawn_of(file_text(chart));
+    ASSERT_EQ(plot_layout(1, 1).panels[0].bottom, panel.bottom);
+    expect_texts(y_labels(drawn, panel), c.y_ticks);
+    expect_texts(marks_within(drawn, panel, {tripped_mark, not_converged_mark}), c.marks);
+    EXPECT_TRUE(has_text(drawn, "tripped"));  // the legend names the mark
+  }
+}
+
+// The x labels under the strip of a chart of two panels and one curve.
+std::vector<test::DrawnText> x_labels(const std::vector<Drawn>& drawn) {
+  PlotBox strip = plot_layout(2, 1).strip;
+  return test::texts_within(drawn, {strip.left - 40, strip.bottom - 20, strip.right + 40, strip.bottom});
+}
+
+// A series of `rows` rows without labels.
+std::string unlabelled_series(int rows) {
+  std::string text = "intake_temp_f\n";
+  for (int row = 0; row < rows; ++row) text += std::to_string(48 + row % 8) + "\n";
+  return text;
+}
+
+// Rows are counted: a chart against the row number never labels a half
+// row, nor a row 0 that its margin may reach.
+TEST(TablePlot, RowAxisIsLabelledInWholeRowsOnly) {
+  constexpr double y = 48.31;  // the labels' line under the strip
+  struct Case {
+    std::string_view name;
+    std::string series;  // CSV; empty: the one point of a table without a sweep
+    std::vector<ExpectedText> labels;
+  } cases[] = {
+      {"the one point", "", {{"1", 422.01, y}}},
+      {"two rows", unlabelled_series(2), {{"1", 110.24, y}, {"2", 733.76, y}}},
+      {"three rows", unlabelled_series(3), {{"1", 110.24, y}, {"2", 422.01, y}, {"3", 733.76, y}}},
+      {"five rows labelled by name",
+       "case,intake_temp_f\na,48\nb,50\nc,52\nd,54\ne,56\n",
+       {{"1", 110.24, y}, {"2", 266.12, y}, {"3", 422.01, y}, {"4", 577.89, y}, {"5", 733.76, y}}},
+      {"120 rows, the margin reaching below row 0",
+       unlabelled_series(120),
+       {{"20", 209.78, y}, {"40", 314.58, y}, {"60", 419.39, y}, {"80", 524.19, y}, {"100", 628.96, y},
+        {"120", 733.76, y}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string series = dir.file("rows.csv"), chart = dir.file("rows.svg");
+    std::ofstream(series) << c.series;
+    RunResult r = c.series.empty() ? run({"--plot", chart}) : run({"--series", series, "--plot", chart});
+    ASSERT_EQ(r.status, 0) << r.err;
+    expect_texts(x_labels(drawn_of(file_text(chart))), c.labels);
+  }
+}
+
+TEST(TablePlot, FormatIsChosenByTheEndingInAnyCase) {
+  struct Case {
+    std::string_view path;
+    PlotFormat format;
+  } cases[] = {
+      {"chart.svg", PlotFormat::svg}, {"chart.SVG", PlotFormat::svg}, {"chart.png", PlotFormat::png},
+      {"chart.PnG", PlotFormat::png}, {"chart.pdf", PlotFormat::pdf}, {"chart.PDF", PlotFormat::pdf},
+      {"a.pdf.svg", PlotFormat::svg}, {"a.svg.pdf", PlotFormat::pdf}, {"pdf", PlotFormat::svg},
+      {".pdf", PlotFormat::pdf},      {"", PlotFormat::svg},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(plot_format(c.path), c.format);
+  }
+  EXPECT_EQ(plot_device(PlotFormat::svg), "svg");
+  EXPECT_EQ(plot_device(PlotFormat::png), "pngcairo");
+  EXPECT_EQ(plot_device(PlotFormat::pdf), "pdfcairo");
+}
+
+// Each format's file, as its readers know it: its first bytes, and for a
+// PDF the end-of-file marker that only a complete file has.
+TEST(TablePlot, EachFormatWritesACompleteFileOfItsKind) {
+  struct Case {
+    std::string_view name;
+    std::string_view head;
+    std::string_view tail;
+  } cases[] = {
+      {"chart.svg", "<?xml version=\"1.0\"", "</svg>\n"},
+      {"chart.PNG", "\x89PNG\r\n\x1a\n", std::string_view("IEND\xae\x42\x60\x82", 8)},
+      {"chart.pdf", "%PDF-", "%%EOF\n"},
+      {"chart.Pdf", "%PDF-", "%%EOF\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string chart = dir.file(c.name);
+    RunResult r = run({"intake_temp_f=29:31:1", "--plot", chart});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string bytes = file_text(chart);
+    EXPECT_TRUE(bytes.starts_with(c.head)) << bytes.substr(0, 16);
+    EXPECT_TRUE(bytes.ends_with(c.tail)) << bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 16));
+  }
 }
 
 TEST(TablePlot, BadFigureListIsAUsageError) {
