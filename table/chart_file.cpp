@@ -41,7 +41,7 @@ struct sigaction earlier_actions[removing_signal_count];
 bool is_handled[removing_signal_count];  // our handler is installed for the signal
 
 extern "C" void remove_pending_files(int signal_number) {
-  for (PendingFile& f : pending_files)
+  for (const PendingFile& f : pending_files)
     if (f.is_set) ::unlink(f.path);
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
@@ -211,9 +211,9 @@ void ChartFile::commit() {
     fail(error, new_path_);
   }
   // A failed close is not retried: the descriptor is gone either way.
-  int fd = fd_;
+  const int closing = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) {
+  if (::close(closing) != 0) {
     int error = errno;
     discard();
     fail(error, new_path_);

@@ -63,11 +63,19 @@ std::optional<std::chrono::year_month_day> take_date(LabelReader& r) {
 // A fraction of a second after its '.' or ','; 0 when there is none.
 std::optional<double> take_fraction(LabelReader& r) {
   if (!r.take('.') && !r.take(',')) return 0.0;
-  double fraction = 0, scale = 0.1;
+  // Digits read as a whole number over its power of ten, both exact up to
+  // the fifteen digits a double holds; further digits are read and left
+  // out.
+  constexpr int kept_digits = 15;
+  double digits = 0, scale = 1;
   std::size_t first = r.at;
-  for (int digit; (digit = r.take_digits(1)) >= 0; scale /= 10) fraction += digit * scale;
+  for (int digit, count = 0; (digit = r.take_digits(1)) >= 0; ++count) {
+    if (count >= kept_digits) continue;
+    digits = digits * 10 + digit;
+    scale *= 10;
+  }
   if (r.at == first) return std::nullopt;
-  return fraction;
+  return digits / scale;
 }
 
 // HH:MM, HH:MM:SS or HH:MM:SS.fff as seconds since midnight.

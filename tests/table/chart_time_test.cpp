@@ -55,6 +55,11 @@ TEST(IsoSeconds, DatesAndTimesReadAsUtcSeconds) {
       {"2024-01-01T12:30:15.5-05:30", 1704132015.5},
       {"2024-01-01T00:30+01:00", 1704065400},  // the day before in UTC
   };
+  // Far more fraction digits than a double holds: read, and left out.
+  const std::string long_fraction = "2024-01-01T12:30:15.25" + std::string(400, '9');
+  const std::optional<double> seconds = iso_seconds(long_fraction);
+  ASSERT_TRUE(seconds.has_value());
+  EXPECT_NEAR(*seconds, 1704112215.26, 1e-6);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     std::optional<double> seconds = iso_seconds(c.label);
