@@ -841,7 +841,13 @@ void TablePlot::State::draw_legend(const Frame& f) const {
       entry_text(lane_name(block, c, blocks > 1));
     }
   }
-  if (shown < blocks) entry_text("(" + std::to_string(lane_count()) + " curves in all)");
+  if (shown < blocks) {
+    // Built by appending, clear of GCC 12's false -Wrestrict.
+    std::string all = "(";
+    all += std::to_string(lane_count());
+    all += " curves in all)";
+    entry_text(all);
+  }
   y -= row / 2;
   // Marks and levels that the chart holds.
   struct MarkEntry {
