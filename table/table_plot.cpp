@@ -340,6 +340,21 @@ PlotFormat plot_format(std::string_view path) {
   return PlotFormat::svg;
 }
 
+bool has_plot_ending(std::string_view path) {
+  for (const FormatEntry& e : format_entries)
+    if (path.size() > e.ending.size() && ends_in_any_case(path, e.ending)) return true;
+  return false;
+}
+
+std::string plot_endings_text() {
+  std::string text;
+  for (std::size_t i = 0; i < std::size(format_entries); ++i) {
+    if (i > 0) text += i + 1 == std::size(format_entries) ? " or " : ", ";
+    text += format_entries[i].ending;
+  }
+  return text;
+}
+
 std::string_view plot_device(PlotFormat format) { return entry_of(format).device; }
 
 PlotColour lane_colour(std::size_t outer_index, std::size_t outer_count, bool is_changed_case) {

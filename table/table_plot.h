@@ -83,6 +83,12 @@ enum class PlotFormat { svg, png, pdf };
 // case), else SVG.
 PlotFormat plot_format(std::string_view path);
 
+// Whether `path` ends in one of the formats' endings (after a name).
+bool has_plot_ending(std::string_view path);
+
+// The endings, for messages: ".svg, .png or .pdf".
+std::string plot_endings_text();
+
 // The PLplot device that writes a format.
 std::string_view plot_device(PlotFormat format);
 

@@ -7,6 +7,7 @@
 
 #include "model/plant_host.h"
 #include "model/plant_state.h"
+#include "table/table_plot.h"
 
 namespace corvale {
 namespace {
@@ -219,25 +220,11 @@ char delimiter_named(std::string_view text) {
   return c;
 }
 
-// The endings a chart file may have, in any letter case.
-constexpr std::string_view plot_endings[] = {".svg", ".png", ".pdf"};
-
-bool has_plot_ending(std::string_view path) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::string_view ending : plot_endings) {
-    if (path.size() <= ending.size()) continue;
-    std::string_view tail = path.substr(path.size() - ending.size());
-    if (std::equal(tail.begin(), tail.end(), ending.begin(), [&](char a, char b) { return lower(a) == b; }))
-      return true;
-  }
-  return false;
-}
-
 void set_plot_path(TableRequest& r, std::string_view arg) {
   if (arg.empty()) throw TableUsageError("--plot must be followed by a file name");
   if (arg == "-") throw TableUsageError("--plot -: the chart cannot go to standard output, which holds the table");
   if (!has_plot_ending(arg))
-    fail("--plot " + std::string(arg), "a chart is written as .svg, .png or .pdf: end the file name with one of them");
+    fail("--plot " + std::string(arg), "a chart is written as " + plot_endings_text() + ": end the file name with one of them");
   r.plot_path = std::string(arg);
 }
 
