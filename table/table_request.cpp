@@ -360,6 +360,14 @@ std::string usage_with_inputs() {
   return text.replace(text.find(slot), slot.size(), inputs);
 }
 
+std::vector<std::string_view> table_option_names() {
+  std::vector<std::string_view> names;
+  for (const TableOption& option : table_options) names.push_back(option.name);
+  names.push_back("--help");
+  names.push_back("-h");
+  return names;
+}
+
 std::string_view table_usage_text() {
   static const std::string text = usage_with_inputs();
   return text;

@@ -129,4 +129,8 @@ TableRequest parse_table_args(std::span<const std::string_view> args);
 // The text --help prints.
 std::string_view table_usage_text();
 
+// The name of every option the parser takes ("--csv", ...), --help and -h
+// among them.
+std::vector<std::string_view> table_option_names();
+
 }  // namespace corvale
