@@ -333,27 +333,37 @@ Series SeriesInput::check(SeriesSink* sink) {
   return series_;
 }
 
-void SeriesInput::replay(SeriesSink& sink) {
+void SeriesInput::rewind() {
   rows_.rewind();
-  const std::size_t n = series_.inputs.size();
-  std::string label;
-  std::vector<float> values(n);
-  std::vector<long> columns(n);
-  for (std::size_t r = 0; r < series_.row_count; ++r) {
-    label.assign(rows_.next_field());
-    const std::string_view value_bytes = rows_.next_bytes(n * sizeof(float));
-    std::memcpy(values.data(), value_bytes.data(), value_bytes.size());
-    for (long& column : columns) {
-      std::int32_t kept = 0;
-      rows_.next_value(kept);
-      column = kept;
-    }
-    double hours = 1;
-    std::int64_t line = 0;
-    rows_.next_value(hours);
-    if (!rows_.next_value(line)) throw TableIoError(file_name_ + ": its kept rows end early");
-    sink.take_row(series_, SeriesRow{label, values, columns, hours, static_cast<long>(line)});
+  rows_left_ = series_.row_count;
+  label_.clear();
+  values_.assign(series_.inputs.size(), 0);
+  columns_.assign(series_.inputs.size(), 0);
+}
+
+bool SeriesInput::next(SeriesRow& row) {
+  if (rows_left_ == 0) return false;
+  --rows_left_;
+  label_.assign(rows_.next_field());
+  const std::string_view value_bytes = rows_.next_bytes(values_.size() * sizeof(float));
+  std::memcpy(values_.data(), value_bytes.data(), value_bytes.size());
+  for (long& column : columns_) {
+    std::int32_t kept = 0;
+    rows_.next_value(kept);
+    column = kept;
   }
+  double hours = 1;
+  std::int64_t line = 0;
+  rows_.next_value(hours);
+  if (!rows_.next_value(line)) throw TableIoError(file_name_ + ": its kept rows end early");
+  row = SeriesRow{label_, values_, columns_, hours, static_cast<long>(line)};
+  return true;
+}
+
+void SeriesInput::replay(SeriesSink& sink) {
+  rewind();
+  SeriesRow row;
+  while (next(row)) sink.take_row(series_, row);
 }
 
 }  // namespace corvale

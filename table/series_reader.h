@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "table/series_builder.h"
 #include "table/spool.h"
@@ -82,8 +83,14 @@ class SeriesInput {
   // kept.
   Series check(SeriesSink* sink);
 
-  // The second pass: the same rows again, in order, to `sink`. Throws
-  // TableIoError when the spool cannot be read.
+  // The checked rows again, in order, as many times as wanted: rewind,
+  // then next until it returns false. A row's views stay valid until the
+  // next call. Throws TableIoError when the spool cannot be read.
+  void rewind();
+  bool next(SeriesRow& row);
+  const Series& series() const { return series_; }
+
+  // Every checked row again, in order, to `sink`.
   void replay(SeriesSink& sink);
 
  private:
@@ -95,6 +102,10 @@ class SeriesInput {
   bool is_owned_ = false;      // file_ is ours to close (not standard input)
   Series series_;              // as the check found it
   Spool rows_;                 // the checked rows
+  std::size_t rows_left_ = 0;  // rows not yet read back since the rewind
+  std::string label_;          // the row read back last
+  std::vector<float> values_;
+  std::vector<long> columns_;
 };
 
 }  // namespace corvale

@@ -54,12 +54,12 @@ void Spool::rewind() {
     if (std::fflush(file_) != 0) failed("writing");
     if (std::fseek(file_, 0, SEEK_SET) != 0) failed("reading");
     read_.clear();
-  } else {
-    read_ = std::move(memory_);
-    memory_.clear();
   }
   read_at_ = 0;
 }
+
+// What is read from: the bytes in memory, when nothing went to the file.
+const std::string& Spool::source() const { return file_ ? read_ : memory_; }
 
 // Reads the next bytes of the file behind what is left to take; false at
 // its end (or when nothing was spilled).
@@ -77,31 +77,33 @@ bool Spool::refill() {
 }
 
 bool Spool::next_byte(char& byte) {
-  if (read_at_ == read_.size() && !refill()) return false;
-  byte = read_[read_at_++];
+  if (read_at_ == source().size() && !refill()) return false;
+  byte = source()[read_at_++];
   return true;
 }
 
 std::string_view Spool::next_bytes(std::size_t size) {
-  while (read_.size() - read_at_ < size && refill()) {
+  while (source().size() - read_at_ < size && refill()) {
   }
-  const std::size_t taken = std::min(size, read_.size() - read_at_);
-  const std::string_view bytes(read_.data() + read_at_, taken);
+  const std::string& bytes = source();
+  const std::size_t taken = std::min(size, bytes.size() - read_at_);
+  const std::string_view view(bytes.data() + read_at_, taken);
   read_at_ += taken;
-  return bytes;
+  return view;
 }
 
 std::string_view Spool::next_field() {
   for (;;) {
-    const std::size_t end = read_.find('\0', read_at_);
+    const std::string& bytes = source();
+    const std::size_t end = bytes.find('\0', read_at_);
     if (end != std::string::npos) {
-      const std::string_view field(read_.data() + read_at_, end - read_at_);
+      const std::string_view field(bytes.data() + read_at_, end - read_at_);
       read_at_ = end + 1;
       return field;
     }
     if (!refill()) {
-      const std::string_view rest(read_.data() + read_at_, read_.size() - read_at_);
-      read_at_ = read_.size();
+      const std::string_view rest(bytes.data() + read_at_, bytes.size() - read_at_);
+      read_at_ = bytes.size();
       return rest;
     }
   }

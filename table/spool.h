@@ -1,7 +1,8 @@
 // A spool: bytes kept for a later pass over them, in memory up to
 // spool_memory_bytes, beyond that in a temporary file, so that what a
 // pass leaves for the next costs bounded memory however long it is. Bytes
-// are appended, then read back once, in order, from the first.
+// are appended, then read back in order from the first, as many times as
+// wanted; nothing is appended once reading has begun.
 //
 // The text table keeps its lines here until its widths are known, and a
 // series its checked rows between the pass that checks them and the one
@@ -37,7 +38,7 @@ class Spool {
     append({reinterpret_cast<const char*>(&value), sizeof value});
   }
 
-  // Starts reading from the first byte. Throws TableIoError.
+  // Starts reading (again) from the first byte. Throws TableIoError.
   void rewind();
   // The next byte; false at the end.
   bool next_byte(char& byte);
@@ -57,13 +58,14 @@ class Spool {
  private:
   void spill();
   bool refill();
+  const std::string& source() const;
   [[noreturn]] void failed(const char* doing) const;
 
   std::string what_;
   std::string memory_;         // bytes appended and not yet in the file
   std::FILE* file_ = nullptr;  // the bytes beyond memory, once spilled
-  std::string read_;           // bytes read back and not yet taken
-  std::size_t read_at_ = 0;    // next byte of read_
+  std::string read_;           // bytes read back from the file and not yet taken
+  std::size_t read_at_ = 0;    // next byte of read_, or of memory_ when nothing was spilled
 };
 
 }  // namespace corvale

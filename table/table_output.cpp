@@ -62,9 +62,8 @@ std::optional<float> change_of(const TableLine& line, std::size_t figure) {
 std::optional<float> column_value(const TableColumn& c, const TableLine& line) {
   const TableRow& row = line.row;
   switch (c.source) {
-    case TableColumn::Source::changed_input: return line.changed_inputs[static_cast<std::size_t>(c.swept_index)].value;
-    case TableColumn::Source::swept_input: return row.swept_values[static_cast<std::size_t>(c.swept_index)];
-    case TableColumn::Source::series_input: return line.series_values[static_cast<std::size_t>(c.swept_index)];
+    case TableColumn::Source::changed_input: return line.changed_inputs[static_cast<std::size_t>(c.input_index)].value;
+    case TableColumn::Source::point_input: return line.inputs[static_cast<std::size_t>(c.input_index)].value;
     case TableColumn::Source::marginal: return row.marginal_per_unit;
     case TableColumn::Source::result:
       if (row.status == PointStatus::unable_to_compute) return std::nullopt;
@@ -121,8 +120,13 @@ std::string setting_text(const OperatorInput& input, float value) {
 }
 
 bool is_input_column(const TableColumn& c) {
-  return c.source == TableColumn::Source::swept_input || c.source == TableColumn::Source::series_input ||
-         c.source == TableColumn::Source::changed_input;
+  return c.source == TableColumn::Source::point_input || c.source == TableColumn::Source::changed_input;
+}
+
+// Each column's mask parsed once, for every row (a label has no mask).
+void parse_masks(TableLayout& layout) {
+  for (TableColumn& c : layout.columns)
+    if (!c.mask.empty() && c.field == MaskField{}) c.field = parse_mask(c.mask);
 }
 
 }  // namespace
@@ -136,7 +140,7 @@ TableLayout table_layout(const TableRequest& request, const Series* series) {
                                 static_cast<int>(series->label_header.size())});
     for (std::size_t i = 0; i < series->inputs.size(); ++i) {
       const OperatorInput& input = *series->inputs[i];
-      layout.columns.push_back({TableColumn::Source::series_input, static_cast<int>(i), 0, std::string(input.name),
+      layout.columns.push_back({TableColumn::Source::point_input, static_cast<int>(i), 0, std::string(input.name),
                                 std::string(input.name), std::string(input.mask), text_width(input.name, input.mask)});
     }
     if (series->has_hours)
@@ -146,7 +150,7 @@ TableLayout table_layout(const TableRequest& request, const Series* series) {
   for (std::size_t i = 0; i < request.sweeps.size(); ++i) {
     const SweepRange& sweep = request.sweeps[i];
     std::string mask = input_mask(*sweep.input, sweep.decimals_typed);
-    layout.columns.push_back({TableColumn::Source::swept_input, static_cast<int>(i), 0,
+    layout.columns.push_back({TableColumn::Source::point_input, static_cast<int>(i), 0,
                               std::string(sweep.input->name), std::string(sweep.input->name), mask,
                               text_width(sweep.input->name, mask)});
   }
@@ -157,25 +161,26 @@ TableLayout table_layout(const TableRequest& request, const Series* series) {
                                           "$/day per " + std::string(inner.unit), marginal_mask));
   }
   add_figure_columns(layout, true);
-  if (request.has_changes()) {
-    for (std::size_t i = 0; i < request.changes.size(); ++i) {
-      const OperatorInput& input = *request.changes[i].input;
-      std::string heading = "Chg " + std::string(input.name);
-      layout.columns.push_back({TableColumn::Source::changed_input, static_cast<int>(i), 0,
-                                "changed_" + std::string(input.name), heading, std::string(input.mask),
-                                text_width(heading, input.mask)});
-    }
-    layout.columns.push_back(plain_column(TableColumn::Source::changed_gross_mwe, "changed_gross_mwe", "Chg MWE",
-                                          result_figures[gross_mwe_figure].mask));
-    layout.columns.push_back(plain_column(TableColumn::Source::delta_gross_mwe, "delta_gross_mwe", "dMWE",
-                                          result_figures[gross_mwe_figure].mask));
-    layout.columns.push_back(plain_column(TableColumn::Source::delta_value_per_day, "delta_value_per_day", "d$/day",
-                                          result_figures[result_index("gain_loss_per_day")].mask));
-    layout.has_changed_status = true;
-  }
-  for (TableColumn& c : layout.columns)
-    if (!c.mask.empty()) c.field = parse_mask(c.mask);  // a label has no mask
+  parse_masks(layout);
   return layout;
+}
+
+void add_changed_columns(TableLayout& layout, std::span<const InputChange> changes) {
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const OperatorInput& input = *changes[i].input;
+    std::string heading = "Chg " + std::string(input.name);
+    layout.columns.push_back({TableColumn::Source::changed_input, static_cast<int>(i), 0,
+                              "changed_" + std::string(input.name), heading, std::string(input.mask),
+                              text_width(heading, input.mask)});
+  }
+  layout.columns.push_back(plain_column(TableColumn::Source::changed_gross_mwe, "changed_gross_mwe", "Chg MWE",
+                                        result_figures[gross_mwe_figure].mask));
+  layout.columns.push_back(plain_column(TableColumn::Source::delta_gross_mwe, "delta_gross_mwe", "dMWE",
+                                        result_figures[gross_mwe_figure].mask));
+  layout.columns.push_back(plain_column(TableColumn::Source::delta_value_per_day, "delta_value_per_day", "d$/day",
+                                        result_figures[result_index("gain_loss_per_day")].mask));
+  layout.has_changed_status = true;
+  parse_masks(layout);
 }
 
 std::string table_preamble(const TableRequest& request, const PlantState& start, const Series* series) {

@@ -51,8 +51,7 @@ inline constexpr std::string_view beyond_fit_status = "beyond fit";
 
 struct TableColumn {
   enum class Source {
-    swept_input,          // a swept input's value
-    series_input,         // an input the series gives
+    point_input,          // an input the point sets: swept, or given by the series
     label,                // the series' label
     hours,                // the series' hours
     changed_input,        // the changed case's value of a changed input
@@ -63,7 +62,7 @@ struct TableColumn {
     delta_value_per_day,  // changed less given value per day
   };
   Source source;                // where the column's figure comes from
-  int swept_index;              // swept_input, series_input, changed_input: the input's place in the row
+  int input_index;              // point_input, changed_input: the input's place in the point's or the change's inputs
   std::size_t figure;           // for result: its place in result_figures and TableRow::figures
   std::string csv_name;         // CSV header field
   std::string heading;          // text heading
@@ -71,8 +70,7 @@ struct TableColumn {
   int width;                    // text width at least: the wider of heading and mask, characters
   MaskField field = {};         // the mask parsed, once for every row
   bool is_row_input() const {
-    return source == Source::swept_input || source == Source::series_input || source == Source::label ||
-           source == Source::hours;
+    return source == Source::point_input || source == Source::label || source == Source::hours;
   }
 };
 
@@ -82,20 +80,24 @@ struct TableLayout {
   bool has_changed_status = false;   // a status column of the changed case follows the row's
 };
 
-// What one line of the table shows: the row, and for a series its label,
-// inputs and hours, and with --change the changed case.
+// What one line of the table shows: the point's inputs, the row, for a
+// series its label and hours, and with --change the changed case.
 struct TableLine {
   const TableRow& row;
-  const TableRow* changed = nullptr;     // the changed case; none without --change
-  std::string_view label = {};           // a series row's label
-  std::span<const float> series_values = {};  // a series row's inputs, in Series::inputs order
-  double hours = 1;                      // a series row's duration, h
+  std::span<const InputSetting> inputs = {};          // the point's inputs: swept (outer first) or a series row's
+  const TableRow* changed = nullptr;                  // the changed case; none without --change
+  std::string_view label = {};                        // a series row's label
+  double hours = 1;                                   // a series row's duration, h
   std::span<const InputSetting> changed_inputs = {};  // the changed case's inputs, in the order of the changes
 };
 
-// The columns of a request's table; `series` is the series read for it, or
-// none for a sweep.
+// The columns of a request's table before its solvers' own; `series` is
+// the series read for it, or none for a sweep.
 TableLayout table_layout(const TableRequest& request, const Series* series = nullptr);
+
+// Appends the changed case's columns: the value of each changed input, the
+// changed gross output and the differences; and its status.
+void add_changed_columns(TableLayout& layout, std::span<const InputChange> changes);
 
 // Text only: the series, the baseline, the change and the inputs that stay
 // fixed, ending with a blank line. Empty for CSV.

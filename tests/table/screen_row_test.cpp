@@ -77,12 +77,12 @@ TEST_F(ScreenRow, TextRowReadsAsTheMainScreenInEveryKeyedState) {
     TableRow row = solve_point(table_start_state(request), swept);
     EXPECT_EQ(row_status(row), state.status);
 
-    std::vector<std::string> fields = text_fields(layout, row);
+    std::vector<std::string> fields = text_fields(layout, TableLine{row, swept});
     int compared = 0;
     for (std::size_t i = 0; i < layout.columns.size(); ++i) {
       const TableColumn& c = layout.columns[i];
       const Figure* f = c.source == TableColumn::Source::result ? &result_figures[c.figure]
-                        : c.source == TableColumn::Source::swept_input ? find_operator_input(c.csv_name)
+                        : c.source == TableColumn::Source::point_input ? find_operator_input(c.csv_name)
                                                                        : nullptr;
       if (!f || !f->is_on_screen()) continue;
       SCOPED_TRACE(f->name);

@@ -1,0 +1,71 @@
+// How a point of a study is solved: as given, or with a changed case
+// besides it; next, other solvers (the highest power within limits, inputs
+// fitted to readings) that are each one more class here.
+//
+// A solver says which columns it adds to the table, checks every point
+// before anything is printed (so that a point it cannot solve is an error,
+// not half a table), and solves a point into a SolvedPoint. Solvers hold no
+// state between points: a point's solution depends on that point alone.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "model/plant_state.h"
+#include "table/point_source.h"
+#include "table/table_output.h"
+#include "table/table_point.h"
+#include "table/table_request.h"
+
+namespace corvale {
+
+struct SolvedPoint {
+  TableRow given;                            // the point as given
+  bool has_changed = false;                  // a changed case was solved
+  TableRow changed;                          // the changed case, when has_changed
+  std::vector<InputSetting> changed_inputs;  // the changed case's inputs, one per change, when has_changed
+};
+
+class PointSolver {
+ public:
+  virtual ~PointSolver() = default;
+  // Appends the solver's own columns to `layout`.
+  virtual void add_columns(TableLayout& layout) const = 0;
+  // Throws TableUsageError, naming the point's place in `source`, when the
+  // point cannot be solved.
+  virtual void check(const StudyPoint& point, const PointSource& source) const = 0;
+  virtual void solve(const StudyPoint& point, SolvedPoint& solved) const = 0;
+};
+
+// One pass from the study's start with the point's inputs set.
+class GivenSolver final : public PointSolver {
+ public:
+  explicit GivenSolver(const PlantState& start) : start_(start) {}
+  void add_columns(TableLayout&) const override {}
+  void check(const StudyPoint&, const PointSource&) const override {}
+  void solve(const StudyPoint& point, SolvedPoint& solved) const override {
+    solved.given = solve_point(start_, point.inputs);
+  }
+
+ private:
+  const PlantState& start_;
+};
+
+// `base`'s solution, and besides it the changed case: the point with each
+// change added to its input (held within the key limits), solved by
+// `base` too.
+class ChangedSolver final : public PointSolver {
+ public:
+  ChangedSolver(const PointSolver& base, const PlantState& start, std::span<const InputChange> changes)
+      : base_(base), start_(start), changes_(changes) {}
+  void add_columns(TableLayout& layout) const override;
+  void check(const StudyPoint& point, const PointSource& source) const override;
+  void solve(const StudyPoint& point, SolvedPoint& solved) const override;
+
+ private:
+  const PointSolver& base_;
+  const PlantState& start_;
+  std::span<const InputChange> changes_;
+};
+
+}  // namespace corvale
