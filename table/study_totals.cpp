@@ -1,3 +1,4 @@
+#include "table/result_places.h"
 #include "table/study_totals.h"
 
 #include <algorithm>
@@ -11,12 +12,6 @@
 namespace corvale {
 namespace {
 
-constexpr std::size_t gross_mwe_figure = result_index("gross_mwe");
-constexpr std::size_t value_figure = result_index("value_per_day");
-constexpr std::size_t gain_loss_figure = result_index("gain_loss_per_day");
-constexpr std::size_t bp_alarm_figure = result_index("bp_alarm");
-constexpr std::size_t dt_alarm_figure = result_index("dt_alarm");
-constexpr std::size_t temp_alarm_figure = result_index("temp_alarm");
 
 constexpr double hours_per_day = 24;
 constexpr std::size_t name_width = 20;
@@ -25,11 +20,7 @@ constexpr std::size_t value_width = 18;
 constexpr std::size_t value_gap = 2;
 
 // A value with thousands grouped: two decimals, or none for a count.
-std::string grouped(double value, bool is_count) {
-  char text[400];  // %.2f of a finite double is at most 309 digits and the fraction
-  std::snprintf(text, sizeof text, is_count ? "%.0f" : "%.2f", value);
-  return with_thousands_grouped(text);
-}
+std::string grouped(double value, bool is_count) { return grouped_fixed(value, is_count ? 0 : 2); }
 
 std::string padded_left(std::string text, std::size_t width) {
   if (text.size() < width) text.insert(0, width - text.size(), ' ');
@@ -55,14 +46,14 @@ constexpr OneSidedCount one_sided_counts[] = {
 void add_signed(StudyTotals& t, const TableRow& row, double hours, double sign) {
   const auto figure = [&row](std::size_t i) { return static_cast<double>(row.figures[i]); };
   const auto hours_if = [&](bool holds) { return holds ? sign * hours : 0.0; };
-  t.mwh += sign * (figure(gross_mwe_figure) * hours);
-  t.value_usd += sign * (figure(value_figure) / hours_per_day * hours);
-  t.gain_loss_usd += sign * (figure(gain_loss_figure) / hours_per_day * hours);
-  t.hours_bp_1 += hours_if(row.figures[bp_alarm_figure] == 1);
-  t.hours_bp_2 += hours_if(row.figures[bp_alarm_figure] == 2);
-  t.hours_trip += hours_if(row.figures[bp_alarm_figure] == 3);
-  t.hours_rise_limit += hours_if(row.figures[dt_alarm_figure] == 1);
-  t.hours_outlet_limit += hours_if(row.figures[temp_alarm_figure] == 1);
+  t.mwh += sign * (figure(gross_mwe_place) * hours);
+  t.value_usd += sign * (figure(value_per_day_place) / hours_per_day * hours);
+  t.gain_loss_usd += sign * (figure(gain_loss_place) / hours_per_day * hours);
+  t.hours_bp_1 += hours_if(row.figures[bp_alarm_place] == 1);
+  t.hours_bp_2 += hours_if(row.figures[bp_alarm_place] == 2);
+  t.hours_trip += hours_if(row.figures[bp_alarm_place] == 3);
+  t.hours_rise_limit += hours_if(row.figures[dt_alarm_place] == 1);
+  t.hours_outlet_limit += hours_if(row.figures[temp_alarm_place] == 1);
   t.hours_beyond_fit += hours_if(row.is_beyond_fit);
   t.rows_not_converged += row.status == PointStatus::not_converged ? sign : 0.0;
 }

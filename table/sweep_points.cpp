@@ -1,5 +1,7 @@
 #include "table/sweep_points.h"
 
+#include "table/decimal_text.h"
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -10,11 +12,7 @@ namespace {
 // How far, in steps, a point may pass TO and still count as reaching it.
 constexpr double reach_tolerance_steps = 1e-9;
 
-std::string number_text(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.9g", value);
-  return text;
-}
+std::string number_text(double value) { return nine_digits(value); }
 
 [[noreturn]] void fail(const SweepRange& sweep, const std::string& why) {
   throw TableUsageError(sweep.text + ": " + why);

@@ -1,3 +1,4 @@
+#include "table/result_places.h"
 #include "table/table_output.h"
 
 #include <algorithm>
@@ -9,9 +10,6 @@
 namespace corvale {
 namespace {
 
-constexpr std::size_t bp_alarm_figure = result_index("bp_alarm");
-constexpr std::size_t gross_mwe_figure = result_index("gross_mwe");
-constexpr std::size_t value_figure = result_index("value_per_day");
 // The baseline is a gross output, printed as the screen prints one.
 constexpr std::string_view baseline_mask = figure_named("gross_mwe").mask;
 
@@ -70,9 +68,9 @@ std::optional<float> column_value(const TableColumn& c, const TableLine& line) {
       return row.figures[c.figure];
     case TableColumn::Source::changed_gross_mwe:
       if (!line.changed || line.changed->status == PointStatus::unable_to_compute) return std::nullopt;
-      return line.changed->figures[gross_mwe_figure];
-    case TableColumn::Source::delta_gross_mwe: return change_of(line, gross_mwe_figure);
-    case TableColumn::Source::delta_value_per_day: return change_of(line, value_figure);
+      return line.changed->figures[gross_mwe_place];
+    case TableColumn::Source::delta_gross_mwe: return change_of(line, gross_mwe_place);
+    case TableColumn::Source::delta_value_per_day: return change_of(line, value_per_day_place);
     case TableColumn::Source::label:
     case TableColumn::Source::hours: return std::nullopt;  // not singles
   }
@@ -87,20 +85,10 @@ std::optional<std::string> text_of(const TableColumn& c, const TableLine& line, 
   return std::nullopt;
 }
 
-// As printf's %.9g would write it (nine significant digits read back as
-// the same single), without printf's cost.
-std::string csv_number(float value) {
-  char text[32];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 9);
-  return std::string(text, end);
-}
+std::string csv_number(float value) { return nine_digits(value); }
 
 // Hours with two decimals and thousands grouped: "8,760.00".
-std::string grouped_hours(double hours) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.2f", hours);
-  return with_thousands_grouped(text);
-}
+std::string grouped_hours(double hours) { return grouped_fixed(hours, 2); }
 
 TableColumn plain_column(TableColumn::Source source, std::string csv_name, std::string heading, std::string_view mask) {
   int width = text_width(heading, mask);
@@ -174,11 +162,11 @@ void add_changed_columns(TableLayout& layout, std::span<const InputChange> chang
                               text_width(heading, input.mask)});
   }
   layout.columns.push_back(plain_column(TableColumn::Source::changed_gross_mwe, "changed_gross_mwe", "Chg MWE",
-                                        result_figures[gross_mwe_figure].mask));
+                                        result_figures[gross_mwe_place].mask));
   layout.columns.push_back(plain_column(TableColumn::Source::delta_gross_mwe, "delta_gross_mwe", "dMWE",
-                                        result_figures[gross_mwe_figure].mask));
+                                        result_figures[gross_mwe_place].mask));
   layout.columns.push_back(plain_column(TableColumn::Source::delta_value_per_day, "delta_value_per_day", "d$/day",
-                                        result_figures[result_index("gain_loss_per_day")].mask));
+                                        result_figures[gain_loss_place].mask));
   layout.has_changed_status = true;
   parse_masks(layout);
 }
@@ -252,7 +240,7 @@ std::string row_status(const TableRow& row) {
     status += condition;
   };
   if (row.status == PointStatus::not_converged) add(not_converged_status);
-  if (row.figures[bp_alarm_figure] == 3) add(tripped_status);
+  if (row.figures[bp_alarm_place] == 3) add(tripped_status);
   if (row.is_beyond_fit) add(beyond_fit_status);
   return status;
 }
@@ -279,19 +267,6 @@ std::string csv_line(const TableLayout& layout, const TableLine& line) {
   return text;
 }
 
-std::string with_thousands_grouped(std::string_view number) {
-  std::size_t sign = !number.empty() && number[0] == '-' ? 1 : 0;
-  std::size_t integer_end = std::min(number.find('.'), number.size());
-  std::size_t digits = integer_end - sign;
-  std::string text(number.substr(0, sign));
-  for (std::size_t i = 0; i < digits; ++i) {
-    if (i > 0 && (digits - i) % 3 == 0) text += ',';
-    text += number[sign + i];
-  }
-  text += number.substr(integer_end);
-  return text;
-}
-
 std::string csv_field(std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
   std::string quoted = "\"";
@@ -300,21 +275,6 @@ std::string csv_field(std::string_view text) {
     quoted += ch;
   }
   return quoted + "\"";
-}
-
-std::string shortest_decimal(double value) {
-  char text[32];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, end);
-}
-
-std::string shortest_single(float value) {
-  if (value == 0) return "0";
-  // Fixed notation of a single needs at most 39 integer digits, or 45
-  // fraction digits for the smallest subnormal.
-  char text[64];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
-  return std::string(text, end);
 }
 
 }  // namespace corvale

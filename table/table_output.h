@@ -37,6 +37,7 @@
 
 #include "model/plant_state.h"
 #include "services/field_format.h"
+#include "table/decimal_text.h"
 #include "table/series_reader.h"
 #include "table/table_point.h"
 #include "table/table_request.h"
@@ -122,15 +123,5 @@ inline std::vector<std::string> text_fields(const TableLayout& layout, const Tab
 // A CSV field as RFC 4180 writes it: quoted, with quotes doubled, when it
 // holds a comma, a quote or a line end; otherwise as it is.
 std::string csv_field(std::string_view text);
-
-// A decimal number ("-1234567.89") with its thousands grouped by commas.
-std::string with_thousands_grouped(std::string_view number);
-
-// The shortest decimal that reads back as `value`.
-std::string shortest_decimal(double value);
-
-// The shortest decimal without an exponent that reads back as the single
-// `value`: "0.6", "100000", "0.00001"; 0 for either zero.
-std::string shortest_single(float value);
 
 }  // namespace corvale

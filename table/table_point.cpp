@@ -1,3 +1,4 @@
+#include "table/result_places.h"
 #include "table/table_point.h"
 
 #include <cfloat>
@@ -6,13 +7,13 @@
 #include <string>
 
 #include "model/fit_range.h"
+#include "table/decimal_text.h"
 #include "model/plant_pass.h"
 #include "model/plant_solution.h"
 
 namespace corvale {
 namespace {
 
-constexpr std::size_t gain_loss_figure = result_index("gain_loss_per_day");
 
 // A pass's display that writes the figures into a row: the model's own
 // before the trip display, the others as the screen shows them after it.
@@ -118,9 +119,8 @@ std::vector<InputSetting> changed_inputs(const PlantState& point, std::span<cons
     }
     float held = held_within_key_limits(*c.input, value.value());
     if (!is_within_limits(*c.input, held)) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%.9g", static_cast<double>(held));
-      throw TableUsageError(std::string(where) + ": the change takes " + std::string(c.input->name) + " to " + text +
+      throw TableUsageError(std::string(where) + ": the change takes " + std::string(c.input->name) + " to " +
+                            nine_digits(held) +
                             ", which is not " + std::string(c.input->limits_text));
     }
     changed.push_back({c.input, held});
@@ -130,7 +130,7 @@ std::vector<InputSetting> changed_inputs(const PlantState& point, std::span<cons
 
 std::optional<float> marginal_gain(const TableRow& before, const TableRow& after, int axis) {
   if (before.status != PointStatus::settled || after.status != PointStatus::settled) return std::nullopt;
-  Extended change = Extended(after.figures[gain_loss_figure]) - before.figures[gain_loss_figure];
+  Extended change = Extended(after.figures[gain_loss_place]) - before.figures[gain_loss_place];
   Extended per_unit = change / (Extended(after.swept_values[axis]) - before.swept_values[axis]);
   if (!std::isfinite(per_unit) || std::fabs(per_unit) > FLT_MAX) return std::nullopt;
   return static_cast<float>(per_unit);

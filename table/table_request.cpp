@@ -7,6 +7,8 @@
 
 #include "model/plant_host.h"
 #include "model/plant_state.h"
+#include "table/decimal_text.h"
+#include "table/result_places.h"
 #include "table/table_plot.h"
 
 namespace corvale {
@@ -321,7 +323,7 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
   if (awaiting) throw TableUsageError(std::string(awaiting->name) + " must be followed by " + std::string(awaiting->needs));
   if (!r.plot_figures.empty() && !r.has_plot()) throw TableUsageError("--plot-figures needs --plot");
   if (r.has_plot() && r.plot_figures.empty())
-    r.plot_figures = {result_index("gross_mwe"), result_index("gain_loss_per_day")};
+    r.plot_figures = {gross_mwe_place, gain_loss_place};
   if (r.has_series() && !r.sweeps.empty())
     throw TableUsageError("a series gives the rows: --series cannot be combined with a sweep");
   if (r.wants_totals_only && !r.has_series()) throw TableUsageError("--totals needs --series");
@@ -350,10 +352,8 @@ std::string usage_with_inputs() {
   };
   std::string inputs;
   for (const OperatorInput& input : operator_inputs()) {
-    char value[32];
-    auto [end, ec] = std::to_chars(value, value + sizeof value, (design.*input.field).value(), std::chars_format::fixed);
     inputs += "  " + padded(input.name, name_width) + padded(input.description, description_width) +
-              padded(input.limits_text, limits_width) + std::string(value, end) + "\n";
+              padded(input.limits_text, limits_width) + shortest_single((design.*input.field).value()) + "\n";
   }
   std::string text(usage);
   constexpr std::string_view slot = "@INPUTS@\n";

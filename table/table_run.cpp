@@ -54,7 +54,10 @@ void open_study_source(const TableRequest& request, StudySource& source) {
 struct SolverChain {
   GivenSolver given;
   std::optional<ChangedSolver> changed;
-  const PointSolver& top() const { return changed ? static_cast<const PointSolver&>(*changed) : given; }
+  const PointSolver& top() const {
+    if (changed) return *changed;
+    return given;
+  }
 };
 
 void check_points(PointSource& points, const PointSolver& solver) {

@@ -1,0 +1,32 @@
+// Numbers as the study tool writes them outside the screen's masks: the
+// shortest decimal that reads back as the same value, nine significant
+// digits of a single, and thousands grouped by commas. One place for each
+// form, so that a row, a message and a chart write a number alike.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace corvale {
+
+// The shortest decimal that reads back as the double `value` (C locale,
+// an exponent where it is shorter): hours and totals in CSV.
+std::string shortest_decimal(double value);
+
+// The shortest decimal without an exponent that reads back as the single
+// `value`: "0.6", "100000", "0.00001"; 0 for either zero. Inputs wherever
+// they are written.
+std::string shortest_single(float value);
+
+// As printf's %.9g writes `value`: nine significant digits, which read a
+// single back as itself. Figures in CSV, points in messages.
+std::string nine_digits(double value);
+
+// A decimal number ("-1234567.89") with its thousands grouped by commas.
+std::string with_thousands_grouped(std::string_view number);
+
+// `value` with `decimals` fraction digits and its thousands grouped:
+// "8,760.00".
+std::string grouped_fixed(double value, int decimals);
+
+}  // namespace corvale
