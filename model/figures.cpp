@@ -2,6 +2,9 @@
 // inputs looked up by name.
 #include "model/figures.h"
 
+#include <cfloat>
+#include <charconv>
+
 namespace corvale {
 namespace {
 
@@ -48,6 +51,26 @@ const OperatorInput* find_operator_input(std::string_view name) {
 bool is_within_limits(const OperatorInput& input, float value) {
   bool is_above_lowest = input.is_lowest_excluded ? value > input.lowest : value >= input.lowest;
   return is_above_lowest && value <= input.highest;
+}
+
+namespace {
+
+// The shortest decimal that reads back as the limit's single.
+std::string limit_number(float value) {
+  char text[32];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, end);
+}
+
+}  // namespace
+
+std::string limits_text(const OperatorInput& input) {
+  const bool has_highest = input.highest != FLT_MAX;
+  const std::string lowest = limit_number(input.lowest);
+  if (input.is_lowest_excluded)
+    return "above " + lowest + (has_highest ? ", up to " + limit_number(input.highest) : std::string());
+  if (!has_highest) return lowest + " or above";
+  return "from " + lowest + " to " + limit_number(input.highest);
 }
 
 float held_within_key_limits(const OperatorInput& input, float value) {

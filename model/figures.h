@@ -14,6 +14,7 @@
 #include <cfloat>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "model/plant_state.h"
@@ -49,7 +50,6 @@ struct OperatorInput : Figure {
   bool is_lowest_excluded;       // true: the value must be above `lowest`
   float highest;                 // largest value allowed (FLT_MAX: no limit)
   float key_floor;               // what a down key stores below `lowest`
-  std::string_view limits_text;  // the limits in words, for messages
   std::string_view description;  // what the input is, in a few words, with its unit
 };
 
@@ -85,14 +85,14 @@ inline constexpr std::size_t result_figure_count = std::size(result_figures);
 // singles the keys compare with: 0.25, 1.05, 0.4 and 0.00001 as
 // single-precision constants; 29, 100, 1 and 0 exact.
 inline constexpr OperatorInput operator_input_table[] = {
-    // field                         name                    label                         mask       unit    row col          lowest    excl.  highest  floor     limits               description
-    {{&PlantState::power_level,      "power_level",      {}, "Reactor power level (.%) ",  "#.###",   "unit",   5,  5, false}, 0.25f,    false, 1.05f,   0.25f,    "from 0.25 to 1.05", "reactor power, fraction of rated"},
-    {{&PlantState::circ_gpm,         "circ_gpm",         {}, "Circ Pumps flow (gpm)  ",    "###,###", "gpm",    8,  5, false}, 0.0f,     true,  FLT_MAX, 0.0f,     "above 0",           "circulating-water flow, gpm"},
-    {{&PlantState::intake_temp_f,    "intake_temp_f",    {}, "Ocean intake water (F)   ",  "###.#",   "F",     11,  5, false}, 29.0f,    false, 100.0f,  29.0f,    "from 29 to 100",    "ocean intake temperature, deg F"},
-    {{&PlantState::cleanliness,      "cleanliness",      {}, "Cond. cleanliness (.%)    ", "#.##",    "unit",  14,  5, false}, 0.4f,     false, 1.0f,    0.4f,     "from 0.4 to 1",     "condenser cleanliness factor"},
-    {{&PlantState::recirc_frac,      "recirc_frac",      {}, "Pump recirculation (.%)   ", "#.##",    "unit",  17,  5, false}, 0.0f,     true,  1.0f,    0.00001f, "above 0, up to 1",  "recirculated discharge fraction"},
-    {{&PlantState::hotwell_dev_f,    "hotwell_dev_f",    {}, "Hotwell dev F           ",   "##.#",    "F",     14, 45, false}, 0.0f,     false, FLT_MAX, 0.0f,     "0 or above",        "hotwell above saturation, deg F"},
-    {{&PlantState::vacuum_loss_inhg, "vacuum_loss_inhg", {}, {},                           "##.##",   "in.Hg",  0,  0, false}, 0.0f,     false, FLT_MAX, 0.0f,     "0 or above",        "air-leak backpressure, in.Hg"},
+    // field                         name                    label                         mask       unit    row col          lowest    excl.  highest  floor     description
+    {{&PlantState::power_level,      "power_level",      {}, "Reactor power level (.%) ",  "#.###",   "unit",   5,  5, false}, 0.25f,    false, 1.05f,   0.25f,    "reactor power, fraction of rated"},
+    {{&PlantState::circ_gpm,         "circ_gpm",         {}, "Circ Pumps flow (gpm)  ",    "###,###", "gpm",    8,  5, false}, 0.0f,     true,  FLT_MAX, 0.0f,     "circulating-water flow, gpm"},
+    {{&PlantState::intake_temp_f,    "intake_temp_f",    {}, "Ocean intake water (F)   ",  "###.#",   "F",     11,  5, false}, 29.0f,    false, 100.0f,  29.0f,    "ocean intake temperature, deg F"},
+    {{&PlantState::cleanliness,      "cleanliness",      {}, "Cond. cleanliness (.%)    ", "#.##",    "unit",  14,  5, false}, 0.4f,     false, 1.0f,    0.4f,     "condenser cleanliness factor"},
+    {{&PlantState::recirc_frac,      "recirc_frac",      {}, "Pump recirculation (.%)   ", "#.##",    "unit",  17,  5, false}, 0.0f,     true,  1.0f,    0.00001f, "recirculated discharge fraction"},
+    {{&PlantState::hotwell_dev_f,    "hotwell_dev_f",    {}, "Hotwell dev F           ",   "##.#",    "F",     14, 45, false}, 0.0f,     false, FLT_MAX, 0.0f,     "hotwell above saturation, deg F"},
+    {{&PlantState::vacuum_loss_inhg, "vacuum_loss_inhg", {}, {},                           "##.##",   "in.Hg",  0,  0, false}, 0.0f,     false, FLT_MAX, 0.0f,     "air-leak backpressure, in.Hg"},
 };
 
 // The figure named `name`, among the results and then the inputs; a name
@@ -127,6 +127,11 @@ const OperatorInput* find_operator_input(std::string_view name);
 
 // Whether a stored value lies within the input's limits.
 bool is_within_limits(const OperatorInput& input, float value);
+
+// The limits in words, for messages, from the same numbers
+// is_within_limits compares with: "from 0.25 to 1.05", "above 0",
+// "above 0, up to 1", "0 or above".
+std::string limits_text(const OperatorInput& input);
 
 // `value` held within the input's limits as its keys hold it: `key_floor`
 // below the lowest, the highest above it. Circulating flow, which its keys

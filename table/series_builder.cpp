@@ -270,7 +270,7 @@ void SeriesBuilder::take_value(const Column& column, std::string_view text, cons
       if (!value) fail(at, why);
       if (!is_within_limits(input, *value))
         fail(at, std::string(input.name) + " " + shown(trimmed(text)) + " is outside its limits: it must be " +
-                     std::string(input.limits_text));
+                     limits_text(input));
       values_[column.slot] = *value;
       value_columns_[column.slot] = at.column;
       return;

@@ -40,7 +40,7 @@ std::vector<float> sweep_points(const SweepRange& sweep) {
     float point = static_cast<float>(exact);
     if (!is_within_limits(input, point))
       fail(sweep, "the point " + number_text(point) + " is outside the limits: " + std::string(input.name) +
-                      " must be " + std::string(input.limits_text));
+                      " must be " + limits_text(input));
     if (!points.empty() && points.back() == point)
       fail(sweep, "the step is too small: the points near " + number_text(point) + " are the same single");
     points.push_back(point);

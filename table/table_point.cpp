@@ -121,7 +121,7 @@ std::vector<InputSetting> changed_inputs(const PlantState& point, std::span<cons
     if (!is_within_limits(*c.input, held)) {
       throw TableUsageError(std::string(where) + ": the change takes " + std::string(c.input->name) + " to " +
                             nine_digits(held) +
-                            ", which is not " + std::string(c.input->limits_text));
+                            ", which is not " + limits_text(*c.input));
     }
     changed.push_back({c.input, held});
   }

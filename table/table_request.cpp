@@ -121,7 +121,7 @@ const OperatorInput& input_named(std::string_view name, std::string_view arg) {
 InputSetting parse_setting(const OperatorInput& input, std::string_view text, std::string_view arg) {
   float value = parse_number<float>(text, arg);
   if (!is_within_limits(input, value))
-    fail(arg, std::string(input.name) + " must be " + std::string(input.limits_text));
+    fail(arg, std::string(input.name) + " must be " + limits_text(input));
   return {&input, value};
 }
 
@@ -343,7 +343,7 @@ std::string usage_with_inputs() {
   for (const OperatorInput& input : operator_inputs()) {
     name_width = std::max(name_width, input.name.size());
     description_width = std::max(description_width, input.description.size());
-    limits_width = std::max(limits_width, input.limits_text.size());
+    limits_width = std::max(limits_width, limits_text(input).size());
   }
   auto padded = [](std::string_view text, std::size_t width) {
     std::string s(text);
@@ -353,7 +353,7 @@ std::string usage_with_inputs() {
   std::string inputs;
   for (const OperatorInput& input : operator_inputs()) {
     inputs += "  " + padded(input.name, name_width) + padded(input.description, description_width) +
-              padded(input.limits_text, limits_width) + shortest_single((design.*input.field).value()) + "\n";
+              padded(limits_text(input), limits_width) + shortest_single((design.*input.field).value()) + "\n";
   }
   std::string text(usage);
   constexpr std::string_view slot = "@INPUTS@\n";
