@@ -153,7 +153,7 @@ void set_series_inputs(PlantState& s, const Series& series, const SeriesRow& row
 }
 
 std::string series_file_name(std::string_view path) {
-  return path == standard_input_path ? std::string(series_stdin_name) : std::string(path);
+  return path == standard_stream_path ? std::string(series_stdin_name) : std::string(path);
 }
 
 SeriesBuilder::SeriesBuilder(std::string_view file_name, const SeriesOptions& options, SeriesSink* sink)

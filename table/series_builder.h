@@ -37,10 +37,11 @@
 
 namespace corvale {
 
-// Header of the duration column; the path that names standard input, and
-// the name it is given in messages.
+// Header of the duration column; the path that names a standard stream
+// (standard input for a series, standard output for a chart, which is
+// refused), and the name standard input is given in messages.
 constexpr std::string_view series_hours_column = "hours";
-constexpr std::string_view standard_input_path = "-";
+constexpr std::string_view standard_stream_path = "-";
 constexpr std::string_view series_stdin_name = "<stdin>";
 
 // Headers that make the first column a label, in any letter case.

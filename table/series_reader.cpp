@@ -281,7 +281,7 @@ Series read_series_text(std::string_view text, std::string_view file_name, const
 
 SeriesInput::SeriesInput(const std::string& path, const SeriesOptions& options)
     : file_name_(series_file_name(path)), options_(options), rows_("the series' rows") {
-  if (path == standard_input_path) {
+  if (path == standard_stream_path) {
     file_ = stdin;
     return;
   }

@@ -225,7 +225,7 @@ char delimiter_named(std::string_view text) {
 
 void set_plot_path(TableRequest& r, std::string_view arg) {
   if (arg.empty()) throw TableUsageError("--plot must be followed by a file name");
-  if (arg == standard_input_path)
+  if (arg == standard_stream_path)
     throw TableUsageError("--plot -: the chart cannot go to standard output, which holds the table");
   if (!has_plot_ending(arg))
     fail("--plot " + std::string(arg), "a chart is written as " + plot_endings_text() + ": end the file name with one of them");
@@ -297,7 +297,7 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
       awaiting = nullptr;
       continue;
     }
-    if (arg.starts_with("-") && arg != standard_input_path) {
+    if (arg.starts_with("-") && arg != standard_stream_path) {
       end_baseline_list();
       const TableOption* option = option_named(arg);
       if (!option) throw TableUsageError("unknown option '" + std::string(arg) + "' (see corvale-table --help)");
