@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table/series_reader.h"
+#include "table/series_input.h"
 #include "table/table_request.h"
 
 namespace corvale {

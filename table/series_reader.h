@@ -12,10 +12,8 @@
 // all: that keeps every buffer of the reader small whatever the file
 // holds. A label may hold anything but a NUL byte.
 //
-// The reader keeps no rows: a series is read once to check every row
-// before anything is printed, its checked rows kept in a spool (in memory
-// while small, then in a temporary file), and the spool is read again to
-// solve them (SeriesInput), so that memory does not grow with the file.
+// The reader keeps no rows: it hands each to a sink as it is checked
+// (series_input.h keeps them for the pass that solves them).
 //
 // Every fault is one SeriesError naming the first place in the file where
 // reading cannot go on: "FILE:LINE:COLUMN: reason", the line 1-based, the
@@ -27,10 +25,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "table/series_builder.h"
-#include "table/spool.h"
 
 namespace corvale {
 
@@ -56,6 +52,10 @@ class SeriesReader {
   // Ends the input: the series, or the fault that ends it. Once only.
   Series finish();
 
+  // Throws the SeriesError of `reason` at the place the input has been
+  // read up to (a read of the file that failed there).
+  [[noreturn]] void fail_where_reading_stopped(std::string_view reason) const;
+
   class State;  // the reader's workings, in series_reader.cpp
 
  private:
@@ -65,47 +65,5 @@ class SeriesReader {
 // Reads a series held in memory, naming it `file_name` in messages.
 Series read_series_text(std::string_view text, std::string_view file_name, const SeriesOptions& options = {},
                         SeriesSink* sink = nullptr);
-
-// A series file checked whole, then its rows again from the spool the
-// check filled: the second pass reads no file, so the rows solved are the
-// rows checked even if the file changes in between.
-class SeriesInput {
- public:
-  // Opens `path` ("-": standard input, named series_stdin_name). A file that
-  // cannot be opened is a SeriesError "PATH: reason" with line and column 0.
-  SeriesInput(const std::string& path, const SeriesOptions& options);
-  ~SeriesInput();
-  SeriesInput(const SeriesInput&) = delete;
-  SeriesInput& operator=(const SeriesInput&) = delete;
-
-  // The first pass: every row read, checked, kept and handed to `sink`
-  // (may be null). Throws SeriesError; TableIoError when the rows cannot be
-  // kept.
-  Series check(SeriesSink* sink);
-
-  // The checked rows again, in order, as many times as wanted: rewind,
-  // then next until it returns false. A row's views stay valid until the
-  // next call. Throws TableIoError when the spool cannot be read.
-  void rewind();
-  bool next(SeriesRow& row);
-  const Series& series() const { return series_; }
-
-  // Every checked row again, in order, to `sink`.
-  void replay(SeriesSink& sink);
-
- private:
-  class Keeper;
-
-  std::string file_name_;
-  SeriesOptions options_;
-  std::FILE* file_ = nullptr;  // the file as opened
-  bool is_owned_ = false;      // file_ is ours to close (not standard input)
-  Series series_;              // as the check found it
-  Spool rows_;                 // the checked rows
-  std::size_t rows_left_ = 0;  // rows not yet read back since the rewind
-  std::string label_;          // the row read back last
-  std::vector<float> values_;
-  std::vector<long> columns_;
-};
 
 }  // namespace corvale

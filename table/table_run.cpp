@@ -13,6 +13,7 @@
 #include "table/point_solver.h"
 #include "table/point_source.h"
 #include "table/row_sinks.h"
+#include "table/series_input.h"
 #include "table/series_reader.h"
 #include "table/sweep_points.h"
 #include "table/table_output.h"

@@ -1,3 +1,4 @@
+#include "table/series_input.h"
 #include "table/series_reader.h"
 
 #include <unistd.h>
