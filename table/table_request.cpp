@@ -29,31 +29,7 @@ solution of the simulator's plant model, with the figures of its main screen.
   NAME=VALUE            set an input; the others keep their design values
   NAME=FROM:TO:STEP     sweep an input: FROM, FROM+STEP, ... up to TO;
                         two sweeps make a grid, the first given is the outer
-  --series FILE         one row per line of a CSV file (- : standard input)
-                        whose columns are inputs, an optional `hours` and
-                        an optional first label column (see --label);
-                        totals follow
-  --label NAME          the series' first column, named NAME, is its label
-                        (by default only a first column named label,
-                        time, date, datetime, timestamp, hour, day, row,
-                        name, id or case, in any letter case, is one)
-  --delimiter SEP       the series file separates its fields by SEP (one
-                        byte such as ';', or tab) instead of commas
-  --totals              print only the totals of a series
-  --change NAME=DELTA   solve every row again with DELTA added to the input
-                        (held within its key limits); repeatable
-  --baseline NAME=VALUE...
-                        measure gain or loss against the output at these
-                        inputs (the arguments up to the next option);
-                        without it the baseline is the design output
-  --csv                 comma-separated values, numbers in full (%.9g)
-  --plot FILE           also draw a chart of the table: FILE ends in .svg,
-                        .png or .pdf, which says how it is drawn
-  --plot-figures NAME,NAME
-                        the chart's figures by their CSV names (at most 3;
-                        default gross_mwe,gain_loss_per_day)
-  --help                print this text
-
+@OPTIONS@
 Inputs, their limits and design values:
 @INPUTS@
 
@@ -240,24 +216,62 @@ struct TableOption {
   Awaits value;           // what the next argument is; nothing for a flag
   bool is_repeatable;     // may be given more than once
   std::string_view needs; // what must follow when the arguments end too soon
+  std::string_view help;  // its lines in the usage text
 };
 
+// In the order of the usage text; `help` is the option's lines there.
 constexpr TableOption table_options[] = {
-    {"--csv", Awaits::nothing, false, ""},
-    {"--totals", Awaits::nothing, false, ""},
-    {"--baseline", Awaits::nothing, false, ""},
-    {"--series", Awaits::series_path, false, "a file name (- for standard input)"},
-    {"--label", Awaits::label, false, "the label column's name"},
-    {"--delimiter", Awaits::delimiter, false, "a separator (one byte, or tab)"},
-    {"--change", Awaits::change, true, "NAME=DELTA"},
-    {"--plot", Awaits::plot_path, false, "a file name"},
-    {"--plot-figures", Awaits::plot_figures, false, "NAME,NAME"},
+    {"--series", Awaits::series_path, false, "a file name (- for standard input)",
+     "  --series FILE         one row per line of a CSV file (- : standard input)\n"
+     "                        whose columns are inputs, an optional `hours` and\n"
+     "                        an optional first label column (see --label);\n"
+     "                        totals follow\n"},
+    {"--label", Awaits::label, false, "the label column's name",
+     "  --label NAME          the series' first column, named NAME, is its label\n"
+     "                        (by default only a first column named label,\n"
+     "                        time, date, datetime, timestamp, hour, day, row,\n"
+     "                        name, id or case, in any letter case, is one)\n"},
+    {"--delimiter", Awaits::delimiter, false, "a separator (one byte, or tab)",
+     "  --delimiter SEP       the series file separates its fields by SEP (one\n"
+     "                        byte such as ';', or tab) instead of commas\n"},
+    {"--totals", Awaits::nothing, false, "", "  --totals              print only the totals of a series\n"},
+    {"--change", Awaits::change, true, "NAME=DELTA",
+     "  --change NAME=DELTA   solve every row again with DELTA added to the input\n"
+     "                        (held within its key limits); repeatable\n"},
+    {"--baseline", Awaits::nothing, false, "",
+     "  --baseline NAME=VALUE...\n"
+     "                        measure gain or loss against the output at these\n"
+     "                        inputs (the arguments up to the next option);\n"
+     "                        without it the baseline is the design output\n"},
+    {"--csv", Awaits::nothing, false, "", "  --csv                 comma-separated values, numbers in full (%.9g)\n"},
+    {"--plot", Awaits::plot_path, false, "a file name",
+     "  --plot FILE           also draw a chart of the table: FILE ends in .svg,\n"
+     "                        .png or .pdf, which says how it is drawn\n"},
+    {"--plot-figures", Awaits::plot_figures, false, "NAME,NAME",
+     "  --plot-figures NAME,NAME\n"
+     "                        the chart's figures by their CSV names (at most 3;\n"
+     "                        default gross_mwe,gain_loss_per_day)\n"},
+    // Taken before every other argument: the parser's loop never meets it.
+    {"--help", Awaits::nothing, false, "", "  --help                print this text\n"},
 };
 
 const TableOption* option_named(std::string_view name) {
   for (const TableOption& option : table_options)
     if (option.name == name) return &option;
   return nullptr;
+}
+
+// What the options, each fine alone, ask of each other; fills in the
+// chart's default figures.
+void check_consistency(TableRequest& r) {
+  if (!r.plot_figures.empty() && !r.has_plot()) throw TableUsageError("--plot-figures needs --plot");
+  if (r.has_plot() && r.plot_figures.empty())
+    r.plot_figures = {gross_mwe_place, gain_loss_place};
+  if (r.has_series() && !r.sweeps.empty())
+    throw TableUsageError("a series gives the rows: --series cannot be combined with a sweep");
+  if (r.wants_totals_only && !r.has_series()) throw TableUsageError("--totals needs --series");
+  if (!r.label_column.empty() && !r.has_series()) throw TableUsageError("--label needs --series");
+  if (r.delimiter != ',' && !r.has_series()) throw TableUsageError("--delimiter needs --series");
 }
 
 }  // namespace
@@ -323,14 +337,7 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
       add_point_assignment(r, input, text, arg);
   }
   if (awaiting) throw TableUsageError(std::string(awaiting->name) + " must be followed by " + std::string(awaiting->needs));
-  if (!r.plot_figures.empty() && !r.has_plot()) throw TableUsageError("--plot-figures needs --plot");
-  if (r.has_plot() && r.plot_figures.empty())
-    r.plot_figures = {gross_mwe_place, gain_loss_place};
-  if (r.has_series() && !r.sweeps.empty())
-    throw TableUsageError("a series gives the rows: --series cannot be combined with a sweep");
-  if (r.wants_totals_only && !r.has_series()) throw TableUsageError("--totals needs --series");
-  if (!r.label_column.empty() && !r.has_series()) throw TableUsageError("--label needs --series");
-  if (r.delimiter != ',' && !r.has_series()) throw TableUsageError("--delimiter needs --series");
+  check_consistency(r);
   end_baseline_list();
   return r;
 }
@@ -357,7 +364,11 @@ std::string usage_with_inputs() {
     inputs += "  " + padded(input.name, name_width) + padded(input.description, description_width) +
               padded(limits_text(input), limits_width) + shortest_single((design.*input.field).value()) + "\n";
   }
+  std::string options;
+  for (const TableOption& option : table_options) options += option.help;
   std::string text(usage);
+  constexpr std::string_view options_slot = "@OPTIONS@";
+  text.replace(text.find(options_slot), options_slot.size(), options);
   constexpr std::string_view slot = "@INPUTS@\n";
   return text.replace(text.find(slot), slot.size(), inputs);
 }
@@ -365,7 +376,6 @@ std::string usage_with_inputs() {
 std::vector<std::string_view> table_option_names() {
   std::vector<std::string_view> names;
   for (const TableOption& option : table_options) names.push_back(option.name);
-  names.push_back("--help");
   names.push_back("-h");
   return names;
 }

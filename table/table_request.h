@@ -3,18 +3,10 @@
 //
 // Arguments are NAME=VALUE (set an operator input; the others keep their
 // design values), NAME=FROM:TO:STEP (sweep an input; two sweeps make a grid,
-// the first given the outer one), the options --csv, --totals and --help,
-// --series FILE (a series of conditions instead of a sweep), --change
-// NAME=DELTA (each row solved again with DELTA added to that input;
-// repeatable for several inputs), and --baseline, after which the
-// NAME=VALUE arguments up to the next option set the inputs whose output is
-// the baseline of the gain-or-loss figure; --plot FILE (a chart of the
-// table besides it) and --plot-figures NAME,NAME (the chart's figures by
-// their CSV names, at most max_plot_figures; gross MWe and gain or loss per
-// day when not given).
-// --label NAME (the series' first column, named NAME, is its label) and
-// --delimiter SEP (the series file's separator: one byte, or `tab`) shape
-// how a series file is read.
+// the first given the outer one), and the options. The options are listed
+// once, in the parser's table of options (table_request.cpp), which also
+// writes their lines of the usage text; table_option_names() gives them to
+// whoever must know them all (a test holds the manual page to them).
 // A VALUE is read as a decimal and stored as the nearest single, as a typed
 // constant is; FROM, TO and STEP are read as doubles (point generation
 // rounds each point to a single). Reading is pure: no output, no plant
