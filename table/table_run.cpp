@@ -75,13 +75,15 @@ void write_table(const TableRequest& request, const PlantState& start, const Stu
   TableLayout layout = table_layout(request, series);
   solver.add_columns(layout);
   const bool has_row_lines = !(series && request.wants_totals_only);
+  // In the order they take each point and finish: the marginal first, as
+  // the others show it; the rows' text before the totals that follow it.
   std::vector<std::unique_ptr<RowSink>> sinks;
   if (!request.sweeps.empty()) sinks.push_back(std::make_unique<MarginalSink>(static_cast<int>(request.sweeps.size()) - 1));
-  if (series && (!request.is_csv || request.wants_totals_only))
-    sinks.push_back(std::make_unique<TotalsSink>(output, request.is_csv, request.has_changes(), has_row_lines));
   if (plot) sinks.push_back(std::make_unique<ChartSink>(*plot));
   if (has_row_lines && request.is_csv) sinks.push_back(std::make_unique<CsvSink>(layout, output));
   if (has_row_lines && !request.is_csv) sinks.push_back(std::make_unique<TextSink>(layout, output));
+  if (series && (!request.is_csv || request.wants_totals_only))
+    sinks.push_back(std::make_unique<TotalsSink>(output, request.is_csv, request.has_changes(), has_row_lines));
   // The preamble goes out at once: a standard output that cannot be
   // written stops the run before any point is solved.
   output.write(table_preamble(request, start, series));
@@ -95,8 +97,7 @@ void write_table(const TableRequest& request, const PlantState& start, const Stu
     solver.solve(point, solved);
     for (const std::unique_ptr<RowSink>& sink : sinks) sink->take(point, solved);
   }
-  // The rows' text before the totals that follow it.
-  for (auto sink = sinks.rbegin(); sink != sinks.rend(); ++sink) (*sink)->finish();
+  for (const std::unique_ptr<RowSink>& sink : sinks) sink->finish();
   output.flush();
 }
 
