@@ -52,7 +52,7 @@ solution of the simulator's plant model, with the figures of its main screen.
   --plot-figures NAME,NAME
                         the chart's figures by their CSV names (at most 3;
                         default gross_mwe,gain_loss_per_day)
-  --help                print this text
+  --help, -h            print this text
 
 Inputs, their limits and design values:
 @INPUTS@
