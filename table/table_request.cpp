@@ -252,7 +252,7 @@ constexpr TableOption table_options[] = {
      "                        the chart's figures by their CSV names (at most 3;\n"
      "                        default gross_mwe,gain_loss_per_day)\n"},
     // Taken before every other argument: the parser's loop never meets it.
-    {"--help", Awaits::nothing, false, "", "  --help                print this text\n"},
+    {"--help", Awaits::nothing, false, "", "  --help, -h            print this text\n"},
 };
 
 const TableOption* option_named(std::string_view name) {

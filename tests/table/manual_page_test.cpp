@@ -1,0 +1,182 @@
+// Every option corvale-table takes is documented where a user looks for it:
+// as an entry of the manual page's OPTIONS section, of the option list in
+// the --help usage, and of the options table of the study tool's guide;
+// and no entry names an option the program does not take.
+//
+// An entry is the tag of one option's description: the line after a .TP
+// in the page, the text before the description column in the usage, the
+// first cell of a row in the guide. The page is troff source, where each
+// '-' of an option name is written "\-" (a bare '-' is a hyphen, not the
+// minus a user types), so its names are read with that dash.
+#include "table/table_request.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvale {
+namespace {
+
+// A file of the source tree, whole; empty when it cannot be read.
+std::string source_text(std::string_view path) {
+  std::ifstream in(std::string(CORVALE_SOURCE_DIR) + "/" + std::string(path), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return lines;
+}
+
+bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The option names a text holds, each with its dashes as '-': a run of
+// dashes (written `dash`) and name characters that starts with a dash, is
+// not the tail of a longer word, and holds at least one name character.
+// So "--plot" is not found in "--plot-figures", nor "-h" in "--help".
+std::vector<std::string> option_names_in(std::string_view text, std::string_view dash) {
+  std::vector<std::string> names;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const bool is_tail = at > 0 && (is_name_char(text[at - 1]) || text.substr(0, at).ends_with(dash));
+    if (is_tail || !text.substr(at).starts_with(dash)) {
+      ++at;
+      continue;
+    }
+    std::string name;
+    while (at < text.size()) {
+      if (text.substr(at).starts_with(dash)) {
+        name += '-';
+        at += dash.size();
+      } else if (is_name_char(text[at])) {
+        name += text[at++];
+      } else {
+        break;
+      }
+    }
+    if (std::any_of(name.begin(), name.end(), is_name_char)) names.push_back(name);
+  }
+  return names;
+}
+
+// The tags of the page's OPTIONS section: the line after each .TP.
+std::vector<std::string_view> manual_page_entries(std::string_view page) {
+  std::vector<std::string_view> entries;
+  bool is_in_options = false;
+  bool is_tag_next = false;
+  for (std::string_view line : lines_of(page)) {
+    if (line.starts_with(".SH ")) is_in_options = line == ".SH OPTIONS";
+    if (!is_in_options) continue;
+    if (is_tag_next) entries.push_back(line);
+    is_tag_next = line == ".TP" || line.starts_with(".TP ");
+  }
+  return entries;
+}
+
+// The tags of the usage's option list: an indented line that begins with
+// a dash, up to the two blanks before its description.
+std::vector<std::string_view> usage_entries(std::string_view usage) {
+  std::vector<std::string_view> entries;
+  for (std::string_view line : lines_of(usage)) {
+    if (!line.starts_with("  -")) continue;
+    line.remove_prefix(2);
+    entries.push_back(line.substr(0, line.find("  ")));
+  }
+  return entries;
+}
+
+// The first cells of the rows of the guide's options table, under its
+// "## Options" heading.
+std::vector<std::string_view> guide_entries(std::string_view guide) {
+  std::vector<std::string_view> entries;
+  bool is_in_options = false;
+  for (std::string_view line : lines_of(guide)) {
+    if (line.starts_with("## ")) is_in_options = line == "## Options";
+    if (!is_in_options || !line.starts_with("| ")) continue;
+    line.remove_prefix(1);
+    entries.push_back(line.substr(0, line.find('|')));
+  }
+  return entries;
+}
+
+struct OptionDocument {
+  std::string_view what;                // the document, for messages
+  std::string text;                     // its whole text
+  std::vector<std::string_view> (*entries)(std::string_view);
+  std::string_view dash;                // how it writes a '-' of a name
+};
+
+std::vector<OptionDocument> option_documents() {
+  return {
+      {"doc/corvale-table.1, OPTIONS", source_text("doc/corvale-table.1"), manual_page_entries, "\\-"},
+      {"the --help usage", std::string(table_usage_text()), usage_entries, "-"},
+      {"doc/study-tool.md, Options", source_text("doc/study-tool.md"), guide_entries, "-"},
+  };
+}
+
+// Every option name the entries of a document hold, in order.
+std::vector<std::string> documented_options(const OptionDocument& document) {
+  std::vector<std::string> names;
+  for (std::string_view entry : document.entries(document.text))
+    for (std::string& name : option_names_in(entry, document.dash)) names.push_back(std::move(name));
+  return names;
+}
+
+TEST(OptionDocuments, NamesAreReadWholeWithTheDocumentsDash) {
+  struct Case {
+    std::string_view text;
+    std::string_view dash;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"--plot-figures NAME,NAME", "-", {"--plot-figures"}},
+      {"--help, -h", "-", {"--help", "-h"}},
+      {"`--delimiter SEP` (`-`: standard input)", "-", {"--delimiter"}},
+      {"NAME=FROM:TO:STEP", "-", {}},
+      {".BI \\-\\-plot\\-figures \" NAME\" , NAME", "\\-", {"--plot-figures"}},
+      {".BR \\-\\-help \", \" \\-h", "\\-", {"--help", "-h"}},
+      {".B --csv", "\\-", {}},  // a hyphen, not the minus an option is typed with
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(option_names_in(c.text, c.dash), c.names);
+  }
+}
+
+TEST(OptionDocuments, EveryOptionHasAnEntryInEach) {
+  for (const OptionDocument& document : option_documents()) {
+    SCOPED_TRACE(document.what);
+    ASSERT_FALSE(document.text.empty()) << "cannot be read";
+    const std::vector<std::string> documented = documented_options(document);
+    for (std::string_view option : table_option_names())
+      EXPECT_NE(std::find(documented.begin(), documented.end(), option), documented.end())
+          << option << " has no entry";
+  }
+}
+
+TEST(OptionDocuments, EveryEntryNamesOnlyOptionsTheProgramTakes) {
+  const std::vector<std::string_view> options = table_option_names();
+  for (const OptionDocument& document : option_documents()) {
+    SCOPED_TRACE(document.what);
+    const std::vector<std::string> documented = documented_options(document);
+    ASSERT_FALSE(documented.empty()) << "no entries found";
+    for (const std::string& name : documented)
+      EXPECT_NE(std::find(options.begin(), options.end(), name), options.end()) << name << " is no option";
+  }
+}
+
+}  // namespace
+}  // namespace corvale
