@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "table/chart_file.h"
+#include "table/chart_format.h"
 #include "table/chart_process.h"
 #include "table/sweep_points.h"
 #include "table/table_output.h"
@@ -259,37 +260,6 @@ bool has_plplot_device(std::string_view name) {
   return false;
 }
 
-// Each format: the ending of its file name, its name, the PLplot device
-// that writes it and the Debian package that holds that device.
-struct FormatEntry {
-  PlotFormat format;
-  std::string_view ending, name, device, package;
-};
-constexpr FormatEntry format_entries[] = {
-    {PlotFormat::svg, ".svg", "SVG", "svg", "libplplot17"},
-    {PlotFormat::png, ".png", "PNG", "pngcairo", "plplot-driver-cairo"},
-    {PlotFormat::pdf, ".pdf", "PDF", "pdfcairo", "plplot-driver-cairo"},
-};
-
-const FormatEntry& entry_of(PlotFormat format) {
-  for (const FormatEntry& e : format_entries)
-    if (e.format == format) return e;
-  return format_entries[0];
-}
-
-bool ends_in_any_case(std::string_view text, std::string_view lower_ending) {
-  if (text.size() < lower_ending.size()) return false;
-  std::string_view end = text.substr(text.size() - lower_ending.size());
-  return std::equal(end.begin(), end.end(), lower_ending.begin(),
-                    [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
-}
-
-std::string missing_device_text(PlotFormat format) {
-  const FormatEntry& e = entry_of(format);
-  return "PLplot offers no " + std::string(e.device) + " device for " + std::string(e.name) +
-         ": install the Debian package " + std::string(e.package);
-}
-
 std::string cannot_write_text(const std::string& path, std::string_view why) {
   return "cannot write the chart to '" + path + "': " + std::string(why);
 }
@@ -333,29 +303,6 @@ void refuse_plot_onto_input(const std::string& plot_path, const std::string& ser
   if (plot_info.st_dev == series_info.st_dev && plot_info.st_ino == series_info.st_ino)
     throw TableUsageError("--plot " + plot_path + ": that is the series file itself");
 }
-
-PlotFormat plot_format(std::string_view path) {
-  for (const FormatEntry& e : format_entries)
-    if (ends_in_any_case(path, e.ending)) return e.format;
-  return PlotFormat::svg;
-}
-
-bool has_plot_ending(std::string_view path) {
-  for (const FormatEntry& e : format_entries)
-    if (path.size() > e.ending.size() && ends_in_any_case(path, e.ending)) return true;
-  return false;
-}
-
-std::string plot_endings_text() {
-  std::string text;
-  for (std::size_t i = 0; i < std::size(format_entries); ++i) {
-    if (i > 0) text += i + 1 == std::size(format_entries) ? " or " : ", ";
-    text += format_entries[i].ending;
-  }
-  return text;
-}
-
-std::string_view plot_device(PlotFormat format) { return entry_of(format).device; }
 
 PlotColour lane_colour(std::size_t outer_index, std::size_t outer_count, bool is_changed_case) {
   if (outer_count <= 1) return is_changed_case ? changed_colour : given_colour;

@@ -64,6 +64,7 @@
 
 #include "model/plant_state.h"
 #include "table/chart_axis.h"
+#include "table/chart_format.h"
 #include "table/chart_time.h"
 #include "table/series_reader.h"
 #include "table/table_point.h"
@@ -76,21 +77,6 @@ class PlotError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-enum class PlotFormat { svg, png, pdf };
-
-// PNG when `path` ends in ".png", PDF when it ends in ".pdf" (in any
-// case), else SVG.
-PlotFormat plot_format(std::string_view path);
-
-// Whether `path` ends in one of the formats' endings (after a name).
-bool has_plot_ending(std::string_view path);
-
-// The endings, for messages: ".svg, .png or .pdf".
-std::string plot_endings_text();
-
-// The PLplot device that writes a format.
-std::string_view plot_device(PlotFormat format);
 
 // Glyphs of the marks, in UTF-8.
 inline constexpr std::string_view beyond_fit_mark = "\u25CB";     // white circle
