@@ -15,8 +15,10 @@
 #include <optional>
 #include <system_error>
 
+#include "table/chart_colours.h"
 #include "table/chart_file.h"
 #include "table/chart_format.h"
+#include "table/chart_layout.h"
 #include "table/chart_process.h"
 #include "table/sweep_points.h"
 #include "table/table_output.h"
@@ -76,21 +78,9 @@ struct ValueRange {
 };
 
 
-// The page, in page units (points of an SVG or a PDF; a PNG has png_scale
-// pixels to the unit).
-constexpr double page_width_units = 1000;
-constexpr double plot_left = 104;       // room for the y tick labels and title
-constexpr double plot_right = 740;
-constexpr double legend_left = 762;
-constexpr double legend_right = 992;
-constexpr double header_height = 94;    // a title and four lines
-constexpr double panel_height = 210;
-constexpr double panel_gap = 14;
-constexpr double strip_lane_height = 14;
-constexpr double strip_most_height = 112;
-constexpr double footer_height = 60;    // x tick labels and title
-constexpr double page_dpi = 72;         // so that a page unit is a typographic point
-constexpr double png_scale = 1.5;       // PNG pixels per page unit
+// The page's resolution: a PNG has png_scale pixels to the page unit.
+constexpr double page_dpi = 72;    // so that a page unit is a typographic point
+constexpr double png_scale = 1.5;  // PNG pixels per page unit
 
 // Line widths are in device units, and the cairo driver sizes its text in
 // them too, whatever the page's resolution: both are scaled with a PNG's
@@ -138,11 +128,6 @@ constexpr PaletteEntry palette[] = {
 // What the backpressure levels mean, for the legend.
 constexpr std::string_view bp_level_names[] = {"", "BP 1: above recommended", "BP 2: high backpressure",
                                                "BP 3: reactor trip"};
-
-constexpr PlotColour given_colour = {31, 84, 168};
-constexpr PlotColour changed_colour = {176, 38, 140};
-// A sequential scale, dark to light, that stays visible on white.
-constexpr PlotColour grid_scale[] = {{68, 1, 84}, {59, 82, 139}, {33, 145, 140}, {94, 201, 98}};
 
 // Most curves the legend names one by one; beyond that it names some.
 constexpr std::size_t most_legend_curves = 8;
@@ -302,40 +287,6 @@ void refuse_plot_onto_input(const std::string& plot_path, const std::string& ser
   if (got != 0) return;
   if (plot_info.st_dev == series_info.st_dev && plot_info.st_ino == series_info.st_ino)
     throw TableUsageError("--plot " + plot_path + ": that is the series file itself");
-}
-
-PlotColour lane_colour(std::size_t outer_index, std::size_t outer_count, bool is_changed_case) {
-  if (outer_count <= 1) return is_changed_case ? changed_colour : given_colour;
-  double along = static_cast<double>(outer_index) / static_cast<double>(outer_count - 1) *
-                 static_cast<double>(std::size(grid_scale) - 1);
-  std::size_t stop = std::min(static_cast<std::size_t>(along), std::size(grid_scale) - 2);
-  double t = along - static_cast<double>(stop);
-  auto mix = [&](std::uint8_t a, std::uint8_t b) {
-    double value = a + (b - a) * t;
-    if (is_changed_case) value += (255 - value) * 0.5;
-    return static_cast<std::uint8_t>(std::lround(value));
-  };
-  const PlotColour& from = grid_scale[stop];
-  const PlotColour& to = grid_scale[stop + 1];
-  return {mix(from.red, to.red), mix(from.green, to.green), mix(from.blue, to.blue)};
-}
-
-PlotLayout plot_layout(std::size_t figure_count, std::size_t lane_count) {
-  double strip_height = std::clamp(static_cast<double>(lane_count) * strip_lane_height, strip_lane_height,
-                                   strip_most_height);
-  double n = static_cast<double>(figure_count);
-  PlotLayout layout;
-  layout.page_width = page_width_units;
-  layout.page_height = header_height + n * (panel_height + panel_gap) + strip_height + footer_height;
-  double top = layout.page_height - header_height;
-  layout.header = {plot_left, top, legend_right, layout.page_height};
-  for (std::size_t i = 0; i < figure_count; ++i) {
-    layout.panels.push_back({plot_left, top - panel_height, plot_right, top});
-    top -= panel_height + panel_gap;
-  }
-  layout.strip = {plot_left, footer_height, plot_right, footer_height + strip_height};
-  layout.legend = {legend_left, footer_height, legend_right, layout.page_height - header_height};
-  return layout;
 }
 
 double failed_mark_y(PlotWindow y) { return y.low + (y.high - y.low) / 44; }
@@ -771,7 +722,7 @@ void TablePlot::State::draw_strip(const Frame& f) const {
     if (!has_room && lane != 0 && lane + 1 != count) continue;
     std::string name = count == 1 ? "BP level" : lane_name(lane / cases, lane % cases, true);
     double at = (lanes - static_cast<double>(lane) - 0.5) / lanes;
-    fitted_text_height(name, small_text_units, plot_left - 8);
+    fitted_text_height(name, small_text_units, f.layout.strip.left - 8);
     plmtex("lv", 0.6, at, 1.0, plplot_text(name).c_str());
   }
 }

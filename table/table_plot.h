@@ -64,7 +64,9 @@
 
 #include "model/plant_state.h"
 #include "table/chart_axis.h"
+#include "table/chart_colours.h"
 #include "table/chart_format.h"
+#include "table/chart_layout.h"
 #include "table/chart_time.h"
 #include "table/series_reader.h"
 #include "table/table_point.h"
@@ -84,32 +86,6 @@ inline constexpr std::string_view not_converged_mark = "\u25C7";  // white diamo
 inline constexpr std::string_view tripped_mark = "\u25BD";        // white down-pointing triangle
 inline constexpr std::string_view failed_mark = "\u00D7";         // multiplication sign
 inline constexpr std::string_view lone_point_mark = "\u25CF";    // black circle
-
-struct PlotColour {
-  std::uint8_t red, green, blue;
-};
-
-// The colour of a curve: for a single outer value the given case's blue
-// and the changed case's magenta; for a grid a colour along a sequential
-// scale from the first outer value to the last, lighter for the changed
-// case.
-PlotColour lane_colour(std::size_t outer_index, std::size_t outer_count, bool is_changed_case);
-
-struct PlotBox {
-  double left, bottom, right, top;  // page units from the bottom-left corner
-};
-
-struct PlotLayout {
-  double page_width;            // page units
-  double page_height;           // page units
-  PlotBox header;               // title and what was computed
-  std::vector<PlotBox> panels;  // one per chosen figure, top first
-  PlotBox strip;                // the backpressure levels, one lane per curve
-  PlotBox legend;               // right of the panels
-};
-
-// The page of a chart with `figure_count` panels and `lane_count` curves.
-PlotLayout plot_layout(std::size_t figure_count, std::size_t lane_count);
 
 // Where a failed row's mark stands on a panel's y axis `y`: halfway
 // between the axis' foot and the lowest value drawn, below every figure.
