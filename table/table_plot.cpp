@@ -19,63 +19,14 @@
 #include "table/chart_file.h"
 #include "table/chart_format.h"
 #include "table/chart_layout.h"
+#include "table/chart_marks.h"
+#include "table/chart_points.h"
 #include "table/chart_process.h"
 #include "table/sweep_points.h"
 #include "table/table_output.h"
 
 namespace corvale {
 namespace {
-
-constexpr std::size_t bp_alarm_figure = result_index("bp_alarm");
-
-// A point's byte per case: its PointStatus, whether it is beyond fit, and
-// its backpressure level (0 for a failed row, which has none).
-constexpr std::uint8_t status_mask = 0x03;
-constexpr std::uint8_t beyond_fit_flag = 0x04;
-constexpr int bp_level_shift = 3;
-
-std::uint8_t point_flags(const TableRow& row) {
-  std::uint8_t flags = static_cast<std::uint8_t>(row.status);
-  if (row.is_beyond_fit) flags |= beyond_fit_flag;
-  if (row.status != PointStatus::unable_to_compute) {
-    int level = std::clamp(static_cast<int>(row.figures[bp_alarm_figure]), 0, 3);
-    flags = static_cast<std::uint8_t>(flags | level << bp_level_shift);
-  }
-  return flags;
-}
-
-PointStatus status_of(std::uint8_t flags) { return static_cast<PointStatus>(flags & status_mask); }
-int bp_level_of(std::uint8_t flags) { return flags >> bp_level_shift & 3; }
-bool is_tripped(std::uint8_t flags) { return bp_level_of(flags) == 3; }
-
-// The mark of a row that is no sound solution; empty for a sound one. One
-// mark per row, the first that applies of failure, no convergence, a trip
-// and beyond fit: a trip usually lies beyond fit as well, and an
-// unconverged row often does.
-std::string_view mark_of(std::uint8_t flags) {
-  if (status_of(flags) == PointStatus::unable_to_compute) return failed_mark;
-  if (status_of(flags) == PointStatus::not_converged) return not_converged_mark;
-  if (is_tripped(flags)) return tripped_mark;
-  if (flags & beyond_fit_flag) return beyond_fit_mark;
-  return {};
-}
-
-// Whether a row's figures may set a panel's y range: one that tripped
-// (its output reads 0), failed or did not converge would squeeze every
-// sound curve into a sliver.
-bool is_in_y_range(std::uint8_t flags) { return status_of(flags) == PointStatus::settled && !is_tripped(flags); }
-
-// The lowest and highest of some values.
-struct ValueRange {
-  double lowest = std::numeric_limits<double>::infinity();
-  double highest = -std::numeric_limits<double>::infinity();
-
-  void add(double v) {
-    lowest = std::min(lowest, v);
-    highest = std::max(highest, v);
-  }
-  bool is_empty() const { return lowest > highest; }
-};
 
 
 // The page's resolution: a PNG has png_scale pixels to the page unit.
@@ -289,52 +240,23 @@ void refuse_plot_onto_input(const std::string& plot_path, const std::string& ser
     throw TableUsageError("--plot " + plot_path + ": that is the series file itself");
 }
 
-double failed_mark_y(PlotWindow y) { return y.low + (y.high - y.low) / 44; }
-
-// ---------------------------------------------------------------------------
-
 class TablePlot::State {
  public:
+  State(const TableRequest& request, const Series* series) : points(request, series) {}
+
   std::string path;                  // the chart's file, as given
   PlotFormat format = PlotFormat::svg;
   std::optional<ChartFile> file;     // the new file beside it, until it is committed or removed
+
+  ChartPoints points;
 
   std::string title;                       // what is drawn against what; a series' x is known at the end
   std::string change_title;                // ", given and changed", or empty
   std::vector<std::string> computed_lines;  // the preamble: series, baseline, change, fixed inputs
   std::string x_title;
-  std::vector<std::size_t> figures;        // places in result_figures
-  std::size_t cases = 1;                   // 2 with a changed case
   std::string changed_name;                // legend name of the changed case
   std::string outer_name;                  // a grid's outer input; empty for no grid
-  std::size_t sweep_count = 0;             // inputs swept: 0 to 2
-  bool is_series = false;
-  bool is_time_axis = false;               // x is time: every series label is one
-  std::string first_label, last_label;
   std::string label_header;
-
-  std::vector<double> x;                   // per point
-  std::vector<float> values;               // per point, case and chosen figure
-  std::vector<std::uint8_t> flags;         // per point and case
-  std::vector<std::size_t> block_starts;   // first point of each outer value
-  std::vector<float> outer_values;
-
-  std::size_t point_count() const { return x.size(); }
-  std::size_t block_count() const { return block_starts.size(); }
-  std::size_t lane_count() const { return block_count() * cases; }
-  std::size_t block_end(std::size_t block) const {
-    return block + 1 < block_count() ? block_starts[block + 1] : point_count();
-  }
-  float value(std::size_t point, std::size_t c, std::size_t panel) const {
-    return values[(point * cases + c) * figures.size() + panel];
-  }
-  std::uint8_t flag(std::size_t point, std::size_t c) const { return flags[point * cases + c]; }
-  bool is_drawable(std::size_t point, std::size_t c, std::size_t panel) const {
-    return status_of(flag(point, c)) != PointStatus::unable_to_compute && std::isfinite(value(point, c, panel));
-  }
-
-  bool is_row_axis() const { return sweep_count == 0 && !is_time_axis; }
-  bool has_listed_x_ticks() const { return is_time_axis || is_row_axis(); }
 
   // The title, the axis and curve names and the lines of what was computed.
   void describe(const TableRequest& request, const PlantState& start, const Series* series);
@@ -356,9 +278,6 @@ class TablePlot::State {
     std::vector<AxisTick> x_ticks;  // x ticks by list, of a time or row axis
   };
   Frame frame() const;
-  // A panel's y axis: the range of the rows that may set it, or of every
-  // drawn value when no row may.
-  PlotWindow y_window(std::size_t panel) const;
   void set_viewport(const Frame& f, const PlotBox& box) const;
   void draw_header(const Frame& f) const;
   void draw_x_grid(const Frame& f, PlotWindow y) const;
@@ -373,15 +292,10 @@ class TablePlot::State {
 };
 
 TablePlot::TablePlot(const TableRequest& request, const PlantState& start, const Series* series)
-    : state_(std::make_unique<State>()) {
+    : state_(std::make_unique<State>(request, series)) {
   State& s = *state_;
   s.path = request.plot_path;
   s.format = plot_format(s.path);
-  s.figures = request.plot_figures;
-  s.cases = request.has_changes() ? 2 : 1;
-  s.is_series = series != nullptr;
-  s.sweep_count = request.sweeps.size();
-  s.is_time_axis = series && series->has_label;
   if (series) s.label_header = series->label_header;
   s.describe(request, start, series);
   // The checks come before the table, so that a chart that cannot be made
@@ -396,6 +310,7 @@ TablePlot::TablePlot(const TableRequest& request, const PlantState& start, const
 }
 
 void TablePlot::State::describe(const TableRequest& request, const PlantState& start, const Series* series) {
+  const std::vector<std::size_t>& figures = points.figures;
   std::string headings;
   for (std::size_t i = 0; i < figures.size(); ++i)
     headings += (i == 0 ? "" : i + 1 == figures.size() ? " and " : ", ") + std::string(result_figures[figures[i]].heading);
@@ -434,29 +349,7 @@ void TablePlot::State::describe(const TableRequest& request, const PlantState& s
 TablePlot::~TablePlot() = default;
 
 void TablePlot::add(const TableRow& row, const TableRow* changed, std::string_view label) {
-  State& s = *state_;
-  std::size_t point = s.point_count();
-  double x = static_cast<double>(point + 1);
-  if (s.is_series) {
-    std::optional<double> seconds = s.is_time_axis ? iso_seconds(label) : std::nullopt;
-    s.is_time_axis = seconds.has_value();
-    if (seconds) x = *seconds;
-    if (point == 0) s.first_label = std::string(label);
-    s.last_label = std::string(label);
-  } else if (s.sweep_count > 0) {
-    x = row.swept_values[s.sweep_count - 1];
-  }
-  bool is_new_block = point == 0 || (!s.outer_name.empty() && row.swept_values[0] != s.outer_values.back());
-  if (is_new_block) {
-    s.block_starts.push_back(point);
-    s.outer_values.push_back(row.swept_values[0]);
-  }
-  s.x.push_back(x);
-  for (std::size_t c = 0; c < s.cases; ++c) {
-    const TableRow& r = c == 0 || !changed ? row : *changed;
-    for (std::size_t figure : s.figures) s.values.push_back(r.figures[figure]);
-    s.flags.push_back(point_flags(r));
-  }
+  state_->points.add(row, changed, label);
 }
 
 void TablePlot::draw() {
@@ -465,7 +358,7 @@ void TablePlot::draw() {
   // Afterwards the new file is gone either way: renamed onto the chart's
   // file, or removed.
   try {
-    if (s.point_count() == 0) throw PlotError("no rows to draw in '" + s.path + "'");
+    if (s.points.point_count() == 0) throw PlotError("no rows to draw in '" + s.path + "'");
     s.finish_titles();
     s.draw_apart();
     s.file->commit();
@@ -480,12 +373,12 @@ void TablePlot::draw() {
 }
 
 void TablePlot::State::finish_titles() {
-  if (is_series && !is_time_axis) {
-    for (std::size_t i = 0; i < point_count(); ++i) x[i] = static_cast<double>(i + 1);
+  points.finish();
+  if (points.is_series && !points.is_time_axis) {
     x_title = "row of the series";
     title += " by row of the series";
-  } else if (is_series) {
-    x_title = label_header + " (" + first_label + " to " + last_label + ")";
+  } else if (points.is_series) {
+    x_title = label_header + " (" + points.first_label + " to " + points.last_label + ")";
     title += " over time";
   }
   title += change_title;
@@ -506,32 +399,18 @@ void TablePlot::State::draw_apart() const {
 
 TablePlot::State::Frame TablePlot::State::frame() const {
   Frame f;
-  f.layout = plot_layout(figures.size(), lane_count());
-  auto [x_low, x_high] = std::minmax_element(x.begin(), x.end());
+  f.layout = plot_layout(points.figures.size(), points.lane_count());
+  auto [x_low, x_high] = std::minmax_element(points.x.begin(), points.x.end());
   f.x_window = plot_x_window(*x_low, *x_high);
   // A single row has its own span, so that no tick names a row that is none.
-  if (is_row_axis() && *x_low == *x_high) f.x_window = {*x_low - 0.5, *x_high + 0.5};
-  for (std::size_t panel = 0; panel < figures.size(); ++panel) f.y_windows.push_back(y_window(panel));
+  if (points.is_row_axis() && *x_low == *x_high) f.x_window = {*x_low - 0.5, *x_high + 0.5};
+  for (std::size_t panel = 0; panel < points.figures.size(); ++panel) f.y_windows.push_back(points.y_window(panel));
   double length_units = f.layout.strip.right - f.layout.strip.left;
-  AxisCount count = is_row_axis() ? AxisCount::whole : AxisCount::any;
+  AxisCount count = points.is_row_axis() ? AxisCount::whole : AxisCount::any;
   f.x_step = readable_step(f.x_window, 8, length_units, body_text_units, count);
-  if (is_time_axis) f.x_ticks = time_ticks(f.x_window, length_units, body_text_units);
-  if (is_row_axis()) f.x_ticks = row_ticks(f.x_window, f.x_step);
+  if (points.is_time_axis) f.x_ticks = time_ticks(f.x_window, length_units, body_text_units);
+  if (points.is_row_axis()) f.x_ticks = row_ticks(f.x_window, f.x_step);
   return f;
-}
-
-PlotWindow TablePlot::State::y_window(std::size_t panel) const {
-  ValueRange in_range, drawn;
-  for (std::size_t point = 0; point < point_count(); ++point)
-    for (std::size_t c = 0; c < cases; ++c) {
-      if (!is_drawable(point, c, panel)) continue;
-      double v = value(point, c, panel);
-      drawn.add(v);
-      if (is_in_y_range(flag(point, c))) in_range.add(v);
-    }
-  const ValueRange& range = in_range.is_empty() ? drawn : in_range;
-  if (range.is_empty()) return plot_y_window(0, 0);  // nothing computed
-  return plot_y_window(range.lowest, range.highest);
 }
 
 void TablePlot::State::set_viewport(const Frame& f, const PlotBox& box) const {
@@ -560,7 +439,7 @@ void TablePlot::State::draw_header(const Frame& f) const {
 void TablePlot::State::draw_x_grid(const Frame& f, PlotWindow y) const {
   plcol0(grid_grey);
   line_width(0.5);
-  if (has_listed_x_ticks()) {
+  if (points.has_listed_x_ticks()) {
     for (const AxisTick& t : f.x_ticks) pljoin(t.x, y.low, t.x, y.high);
   } else {
     plbox("g", f.x_step, 0, "", 0, 0);
@@ -573,21 +452,21 @@ void TablePlot::State::draw_x_grid(const Frame& f, PlotWindow y) const {
 // neighbour; PLplot clips the rest), and equal neighbours join.
 void TablePlot::State::draw_bands(const Frame& f, std::size_t block, std::size_t c, double y_low, double y_high,
                                   int colour_base) const {
-  std::size_t first = block_starts[block], end = block_end(block);
+  std::size_t first = points.block_starts[block], end = points.block_end(block);
   auto edge_before = [&](std::size_t point) {
-    if (point > first) return (x[point - 1] + x[point]) / 2;
+    if (point > first) return (points.x[point - 1] + points.x[point]) / 2;
     if (end - first < 2) return f.x_window.low;
-    return x[first] - (x[first + 1] - x[first]) / 2;
+    return points.x[first] - (points.x[first + 1] - points.x[first]) / 2;
   };
   auto edge_after = [&](std::size_t point) {
-    if (point + 1 < end) return (x[point] + x[point + 1]) / 2;
+    if (point + 1 < end) return (points.x[point] + points.x[point + 1]) / 2;
     if (end - first < 2) return f.x_window.high;
-    return x[point] + (x[point] - x[point - 1]) / 2;
+    return points.x[point] + (points.x[point] - points.x[point - 1]) / 2;
   };
   std::size_t run_start = first;
   for (std::size_t point = first + 1; point <= end; ++point) {
-    int level = bp_level_of(flag(run_start, c));
-    if (point < end && bp_level_of(flag(point, c)) == level) continue;
+    int level = points.flag(run_start, c).bp_level();
+    if (point < end && points.flag(point, c).bp_level() == level) continue;
     if (level > 0) {
       PLFLT left = edge_before(run_start), right = edge_after(point - 1);
       PLFLT xs[4] = {left, right, right, left};
@@ -600,7 +479,7 @@ void TablePlot::State::draw_bands(const Frame& f, std::size_t block, std::size_t
 }
 
 void TablePlot::State::select_lane_colour(std::size_t block, std::size_t c) const {
-  PlotColour rgb = lane_colour(block, block_count(), c == 1);
+  PlotColour rgb = lane_colour(block, points.block_count(), c == 1);
   plscol0(lane_slot, rgb.red, rgb.green, rgb.blue);
   plcol0(lane_slot);
 }
@@ -623,7 +502,7 @@ void TablePlot::State::draw_curve(const Frame& f, std::size_t panel, std::size_t
   select_lane_colour(block, c);
   // A line over more points than the panel is wide is drawn finer.
   double panel_width = f.layout.panels[panel].right - f.layout.panels[panel].left;
-  double curve_width = static_cast<double>(block_end(block) - block_starts[block]) > panel_width ? 0.8 : 1.6;
+  double curve_width = static_cast<double>(points.block_end(block) - points.block_starts[block]) > panel_width ? 0.8 : 1.6;
   std::vector<PLFLT> run_x, run_y;
   auto flush = [&] {
     if (run_x.size() >= 2) {
@@ -636,18 +515,18 @@ void TablePlot::State::draw_curve(const Frame& f, std::size_t panel, std::size_t
     run_y.clear();
   };
   text_height(mark_text_units);
-  for (std::size_t point = block_starts[block]; point < block_end(block); ++point) {
-    std::string_view mark = mark_of(flag(point, c));
-    bool is_drawable_here = is_drawable(point, c, panel);
+  for (std::size_t point = points.block_starts[block]; point < points.block_end(block); ++point) {
+    std::string_view mark = mark_of(points.flag(point, c));
+    bool is_drawable_here = points.is_drawable(point, c, panel);
     if (mark.empty() && is_drawable_here) {
-      run_x.push_back(x[point]);
-      run_y.push_back(value(point, c, panel));
+      run_x.push_back(points.x[point]);
+      run_y.push_back(points.value(point, c, panel));
       continue;
     }
     flush();
     if (mark.empty()) mark = failed_mark;  // a figure that is no number
-    PLFLT px = x[point];
-    PLFLT py = is_drawable_here ? mark_y(f, panel, value(point, c, panel)) : failed_mark_y(f.y_windows[panel]);
+    PLFLT px = points.x[point];
+    PLFLT py = is_drawable_here ? mark_y(f, panel, points.value(point, c, panel)) : failed_mark_y(f.y_windows[panel]);
     plstring(1, &px, &py, std::string(mark).c_str());
   }
   flush();
@@ -657,7 +536,7 @@ void TablePlot::State::draw_panel(const Frame& f, std::size_t panel) const {
   const PlotWindow& y = f.y_windows[panel];
   set_viewport(f, f.layout.panels[panel]);
   plwind(f.x_window.low, f.x_window.high, y.low, y.high);
-  if (block_count() == 1) draw_bands(f, 0, 0, y.low, y.high, bp_shade_1);
+  if (points.block_count() == 1) draw_bands(f, 0, 0, y.low, y.high, bp_shade_1);
   TickSteps steps{f.x_step, nice_step(y.high - y.low, 5)};
   double title_units = widest_tick_units(y.low, y.high, steps.y, body_text_units) + body_text_units * 2;
   draw_x_grid(f, y);
@@ -666,29 +545,29 @@ void TablePlot::State::draw_panel(const Frame& f, std::size_t panel) const {
   line_width(1);
   plslabelfunc(tick_label, &steps);
   text_height(body_text_units);
-  plbox(has_listed_x_ticks() ? "bc" : "bcst", f.x_step, 0, "bcnstvo", steps.y, 0);
+  plbox(points.has_listed_x_ticks() ? "bc" : "bcst", f.x_step, 0, "bcnstvo", steps.y, 0);
   plslabelfunc(nullptr, nullptr);
-  plmtex("l", title_units / body_text_units, 0.5, 0.5, plplot_text(figure_title(result_figures[figures[panel]])).c_str());
-  for (std::size_t block = 0; block < block_count(); ++block)
-    for (std::size_t c = 0; c < cases; ++c) draw_curve(f, panel, block, c);
+  plmtex("l", title_units / body_text_units, 0.5, 0.5, plplot_text(figure_title(result_figures[points.figures[panel]])).c_str());
+  for (std::size_t block = 0; block < points.block_count(); ++block)
+    for (std::size_t c = 0; c < points.cases; ++c) draw_curve(f, panel, block, c);
 }
 
 // A curve's name in the legend; the short one of the strip leaves out
 // what the change is.
 std::string TablePlot::State::lane_name(std::size_t block, std::size_t c, bool is_short) const {
   std::string name;
-  if (!outer_name.empty()) name = outer_name + " " + shortest_single(outer_values[block]);
-  if (cases == 2) name += std::string(name.empty() ? "" : ", ") + (c == 0 ? "given" : is_short ? "changed" : changed_name);
+  if (!outer_name.empty()) name = outer_name + " " + shortest_single(points.outer_values[block]);
+  if (points.cases == 2) name += std::string(name.empty() ? "" : ", ") + (c == 0 ? "given" : is_short ? "changed" : changed_name);
   return name.empty() ? "settled within fit" : name;
 }
 
 void TablePlot::State::draw_strip(const Frame& f) const {
-  double lanes = static_cast<double>(lane_count());
+  double lanes = static_cast<double>(points.lane_count());
   set_viewport(f, f.layout.strip);
   plwind(f.x_window.low, f.x_window.high, 0, lanes);
-  for (std::size_t block = 0; block < block_count(); ++block)
-    for (std::size_t c = 0; c < cases; ++c) {
-      double top = lanes - static_cast<double>(block * cases + c);
+  for (std::size_t block = 0; block < points.block_count(); ++block)
+    for (std::size_t c = 0; c < points.cases; ++c) {
+      double top = lanes - static_cast<double>(block * points.cases + c);
       draw_bands(f, block, c, top - 1, top, bp_level_1);
     }
   draw_x_grid(f, {0, lanes});
@@ -696,7 +575,7 @@ void TablePlot::State::draw_strip(const Frame& f) const {
   line_width(1);
   text_height(body_text_units);
   TickSteps steps{f.x_step, 1};
-  if (has_listed_x_ticks()) {
+  if (points.has_listed_x_ticks()) {
     plbox("bc", 0, 0, "bc", 0, 0);
     double span = f.x_window.high - f.x_window.low;
     for (const AxisTick& t : f.x_ticks) {
@@ -708,7 +587,7 @@ void TablePlot::State::draw_strip(const Frame& f) const {
     plslabelfunc(nullptr, nullptr);
   }
   plmtex("b", 3.4, 0.5, 0.5, plplot_text(x_title).c_str());
-  bool has_alarm = std::any_of(flags.begin(), flags.end(), [](std::uint8_t fl) { return bp_level_of(fl) > 0; });
+  bool has_alarm = std::any_of(points.flags.begin(), points.flags.end(), [](PointFlags fl) { return fl.bp_level() > 0; });
   if (!has_alarm) {
     plcol0(header_grey);
     text_height(small_text_units);
@@ -716,11 +595,11 @@ void TablePlot::State::draw_strip(const Frame& f) const {
     plcol0(black);
   }
   // Lane names at the left: all when they fit, else the first and the last.
-  std::size_t count = lane_count();
+  std::size_t count = points.lane_count();
   bool has_room = f.layout.strip.top - f.layout.strip.bottom >= static_cast<double>(count) * strip_lane_height;
   for (std::size_t lane = 0; lane < count; ++lane) {
     if (!has_room && lane != 0 && lane + 1 != count) continue;
-    std::string name = count == 1 ? "BP level" : lane_name(lane / cases, lane % cases, true);
+    std::string name = count == 1 ? "BP level" : lane_name(lane / points.cases, lane % points.cases, true);
     double at = (lanes - static_cast<double>(lane) - 0.5) / lanes;
     fitted_text_height(name, small_text_units, f.layout.strip.left - 8);
     plmtex("lv", 0.6, at, 1.0, plplot_text(name).c_str());
@@ -743,11 +622,11 @@ void TablePlot::State::draw_legend(const Frame& f) const {
   };
   // Curves: every one, or those of evenly chosen outer values of a large
   // grid. A grid's changed case is only named, the header says the change.
-  std::size_t blocks = block_count();
-  std::size_t shown = std::min(blocks, most_legend_curves / cases);
+  std::size_t blocks = points.block_count();
+  std::size_t shown = std::min(blocks, most_legend_curves / points.cases);
   for (std::size_t k = 0; k < shown; ++k) {
     std::size_t block = shown == 1 ? 0 : k * (blocks - 1) / (shown - 1);
-    for (std::size_t c = 0; c < cases; ++c) {
+    for (std::size_t c = 0; c < points.cases; ++c) {
       select_lane_colour(block, c);
       line_width(2);
       pljoin(0, y, sample, y);
@@ -757,7 +636,7 @@ void TablePlot::State::draw_legend(const Frame& f) const {
   if (shown < blocks) {
     // Built by appending, clear of GCC 12's false -Wrestrict.
     std::string all = "(";
-    all += std::to_string(lane_count());
+    all += std::to_string(points.lane_count());
     all += " curves in all)";
     entry_text(all);
   }
@@ -772,10 +651,10 @@ void TablePlot::State::draw_legend(const Frame& f) const {
                        {tripped_mark, tripped_status, false},
                        {failed_mark, unable_to_compute_text, false}};
   bool has_level[4] = {};
-  for (std::size_t i = 0; i < flags.size(); ++i) {
-    std::string_view mark = mark_of(flags[i]);
+  for (std::size_t i = 0; i < points.flags.size(); ++i) {
+    std::string_view mark = mark_of(points.flags[i]);
     for (MarkEntry& m : marks) m.is_present = m.is_present || m.glyph == mark;
-    has_level[bp_level_of(flags[i])] = true;
+    has_level[points.flags[i].bp_level()] = true;
   }
   text_height(mark_text_units);
   for (const MarkEntry& m : marks) {
@@ -813,7 +692,7 @@ void TablePlot::State::draw(std::FILE* out) const {
   plinit();
   pladv(0);
   draw_header(f);
-  for (std::size_t panel = 0; panel < figures.size(); ++panel) draw_panel(f, panel);
+  for (std::size_t panel = 0; panel < points.figures.size(); ++panel) draw_panel(f, panel);
   draw_strip(f);
   draw_legend(f);
   plend();

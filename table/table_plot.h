@@ -67,6 +67,7 @@
 #include "table/chart_colours.h"
 #include "table/chart_format.h"
 #include "table/chart_layout.h"
+#include "table/chart_marks.h"
 #include "table/chart_time.h"
 #include "table/series_reader.h"
 #include "table/table_point.h"
@@ -79,17 +80,6 @@ class PlotError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// Glyphs of the marks, in UTF-8.
-inline constexpr std::string_view beyond_fit_mark = "\u25CB";     // white circle
-inline constexpr std::string_view not_converged_mark = "\u25C7";  // white diamond
-inline constexpr std::string_view tripped_mark = "\u25BD";        // white down-pointing triangle
-inline constexpr std::string_view failed_mark = "\u00D7";         // multiplication sign
-inline constexpr std::string_view lone_point_mark = "\u25CF";    // black circle
-
-// Where a failed row's mark stands on a panel's y axis `y`: halfway
-// between the axis' foot and the lowest value drawn, below every figure.
-double failed_mark_y(PlotWindow y);
 
 // Refuses a chart that would replace the series it is drawn from: throws
 // TableUsageError ("--plot PATH: that is the series file itself") when
