@@ -15,6 +15,7 @@
 #include <optional>
 #include <system_error>
 
+#include "table/chart_captions.h"
 #include "table/chart_colours.h"
 #include "table/chart_file.h"
 #include "table/chart_format.h"
@@ -108,15 +109,6 @@ std::string plplot_text(std::string_view text) {
     if (ch == '#') escaped += '#';
   }
   return escaped;
-}
-
-// A figure's axis title: its heading and unit.
-std::string figure_title(const Figure& f) { return std::string(f.heading) + " (" + std::string(f.unit) + ")"; }
-
-// An input's axis title: its name, and its unit unless it is a fraction.
-std::string input_title(const OperatorInput& input) {
-  if (input.unit == "unit") return std::string(input.name);
-  return std::string(input.name) + " (" + std::string(input.unit) + ")";
 }
 
 // ---------------------------------------------------------------------------
@@ -242,7 +234,8 @@ void refuse_plot_onto_input(const std::string& plot_path, const std::string& ser
 
 class TablePlot::State {
  public:
-  State(const TableRequest& request, const Series* series) : points(request, series) {}
+  State(const TableRequest& request, const PlantState& start, const Series* series)
+      : points(request, series), captions(request, start, series) {}
 
   std::string path;                  // the chart's file, as given
   PlotFormat format = PlotFormat::svg;
@@ -250,19 +243,11 @@ class TablePlot::State {
 
   ChartPoints points;
 
-  std::string title;                       // what is drawn against what; a series' x is known at the end
-  std::string change_title;                // ", given and changed", or empty
-  std::vector<std::string> computed_lines;  // the preamble: series, baseline, change, fixed inputs
-  std::string x_title;
-  std::string changed_name;                // legend name of the changed case
-  std::string outer_name;                  // a grid's outer input; empty for no grid
-  std::string label_header;
+  ChartCaptions captions;
 
-  // The title, the axis and curve names and the lines of what was computed.
-  void describe(const TableRequest& request, const PlantState& start, const Series* series);
-
-  // The titles once every row is in: a series' x is known at the end.
-  void finish_titles();
+  // Numbers a series' rows when its labels are no times, and completes the
+  // titles: both wait for the last row.
+  void finish();
   // Draws the chart into the new file in a drawing process. Throws
   // PlotError with what PLplot said.
   void draw_apart() const;
@@ -288,16 +273,13 @@ class TablePlot::State {
   void draw_strip(const Frame& f) const;
   void draw_legend(const Frame& f) const;
   void select_lane_colour(std::size_t block, std::size_t c) const;
-  std::string lane_name(std::size_t block, std::size_t c, bool is_short = false) const;
 };
 
 TablePlot::TablePlot(const TableRequest& request, const PlantState& start, const Series* series)
-    : state_(std::make_unique<State>(request, series)) {
+    : state_(std::make_unique<State>(request, start, series)) {
   State& s = *state_;
   s.path = request.plot_path;
   s.format = plot_format(s.path);
-  if (series) s.label_header = series->label_header;
-  s.describe(request, start, series);
   // The checks come before the table, so that a chart that cannot be made
   // costs no collecting.
   check_device(s.format, s.path);
@@ -306,43 +288,6 @@ TablePlot::TablePlot(const TableRequest& request, const PlantState& start, const
     s.file.emplace(s.path);
   } catch (const std::system_error& e) {
     throw PlotError(cannot_write_text(s.path, e.code().message()));
-  }
-}
-
-void TablePlot::State::describe(const TableRequest& request, const PlantState& start, const Series* series) {
-  const std::vector<std::size_t>& figures = points.figures;
-  std::string headings;
-  for (std::size_t i = 0; i < figures.size(); ++i)
-    headings += (i == 0 ? "" : i + 1 == figures.size() ? " and " : ", ") + std::string(result_figures[figures[i]].heading);
-  if (!request.sweeps.empty()) {
-    const SweepRange& inner = request.sweeps.back();
-    title = headings + " against " + inner.text;
-    x_title = input_title(*inner.input);
-    if (request.sweeps.size() == 2) {
-      outer_name = std::string(request.sweeps[0].input->name);
-      title += ", one curve per " + request.sweeps[0].text;
-    }
-  } else {
-    title = headings + (series ? "" : " at the one point of the table");
-    x_title = "row";
-  }
-  if (request.has_changes()) {
-    change_title = ", given and changed";
-    changed_name = "changed:";
-    for (const InputChange& c : request.changes) {
-      changed_name += ' ';
-      changed_name += c.input->name;
-      changed_name += c.delta < 0 ? " " : " +";
-      changed_name += shortest_single(c.delta);
-    }
-  }
-  TableRequest as_text = request;
-  as_text.is_csv = false;
-  std::string preamble = table_preamble(as_text, start, series);
-  for (std::size_t at = 0; at < preamble.size();) {
-    std::size_t end = std::min(preamble.find('\n', at), preamble.size());
-    if (end > at) computed_lines.push_back(preamble.substr(at, end - at));
-    at = end + 1;
   }
 }
 
@@ -359,7 +304,7 @@ void TablePlot::draw() {
   // file, or removed.
   try {
     if (s.points.point_count() == 0) throw PlotError("no rows to draw in '" + s.path + "'");
-    s.finish_titles();
+    s.finish();
     s.draw_apart();
     s.file->commit();
   } catch (const std::system_error& e) {
@@ -372,17 +317,9 @@ void TablePlot::draw() {
   s.file.reset();
 }
 
-void TablePlot::State::finish_titles() {
+void TablePlot::State::finish() {
   points.finish();
-  if (points.is_series && !points.is_time_axis) {
-    x_title = "row of the series";
-    title += " by row of the series";
-  } else if (points.is_series) {
-    x_title = label_header + " (" + points.first_label + " to " + points.last_label + ")";
-    title += " over time";
-  }
-  title += change_title;
-  change_title.clear();
+  captions.finish(points);
 }
 
 void TablePlot::State::draw_apart() const {
@@ -424,13 +361,13 @@ void TablePlot::State::draw_header(const Frame& f) const {
   plwind(0, box.right - box.left, 0, box.top - box.bottom);
   double y = box.top - box.bottom - title_text_units;
   plcol0(black);
-  fitted_text_height(title, title_text_units, box.right - box.left);
-  plptex(0, y, 1, 0, 0, plplot_text(title).c_str());
+  fitted_text_height(captions.title, title_text_units, box.right - box.left);
+  plptex(0, y, 1, 0, 0, plplot_text(captions.title).c_str());
   plcol0(header_grey);
   text_height(small_text_units);
-  for (const std::string& line : computed_lines) {
+  for (const std::string& line : captions.computed_lines) {
     y -= small_text_units + 8;
-    if (&line == &computed_lines.front()) y -= 4;
+    if (&line == &captions.computed_lines.front()) y -= 4;
     plptex(0, y, 1, 0, 0, plplot_text(line).c_str());
   }
 }
@@ -552,15 +489,6 @@ void TablePlot::State::draw_panel(const Frame& f, std::size_t panel) const {
     for (std::size_t c = 0; c < points.cases; ++c) draw_curve(f, panel, block, c);
 }
 
-// A curve's name in the legend; the short one of the strip leaves out
-// what the change is.
-std::string TablePlot::State::lane_name(std::size_t block, std::size_t c, bool is_short) const {
-  std::string name;
-  if (!outer_name.empty()) name = outer_name + " " + shortest_single(points.outer_values[block]);
-  if (points.cases == 2) name += std::string(name.empty() ? "" : ", ") + (c == 0 ? "given" : is_short ? "changed" : changed_name);
-  return name.empty() ? "settled within fit" : name;
-}
-
 void TablePlot::State::draw_strip(const Frame& f) const {
   double lanes = static_cast<double>(points.lane_count());
   set_viewport(f, f.layout.strip);
@@ -586,7 +514,7 @@ void TablePlot::State::draw_strip(const Frame& f) const {
     plbox("bcinto", f.x_step, 0, "bc", 0, 0);
     plslabelfunc(nullptr, nullptr);
   }
-  plmtex("b", 3.4, 0.5, 0.5, plplot_text(x_title).c_str());
+  plmtex("b", 3.4, 0.5, 0.5, plplot_text(captions.x_title).c_str());
   bool has_alarm = std::any_of(points.flags.begin(), points.flags.end(), [](PointFlags fl) { return fl.bp_level() > 0; });
   if (!has_alarm) {
     plcol0(header_grey);
@@ -599,7 +527,7 @@ void TablePlot::State::draw_strip(const Frame& f) const {
   bool has_room = f.layout.strip.top - f.layout.strip.bottom >= static_cast<double>(count) * strip_lane_height;
   for (std::size_t lane = 0; lane < count; ++lane) {
     if (!has_room && lane != 0 && lane + 1 != count) continue;
-    std::string name = count == 1 ? "BP level" : lane_name(lane / points.cases, lane % points.cases, true);
+    std::string name = count == 1 ? "BP level" : captions.lane_name(points, lane / points.cases, lane % points.cases, true);
     double at = (lanes - static_cast<double>(lane) - 0.5) / lanes;
     fitted_text_height(name, small_text_units, f.layout.strip.left - 8);
     plmtex("lv", 0.6, at, 1.0, plplot_text(name).c_str());
@@ -630,7 +558,7 @@ void TablePlot::State::draw_legend(const Frame& f) const {
       select_lane_colour(block, c);
       line_width(2);
       pljoin(0, y, sample, y);
-      entry_text(lane_name(block, c, blocks > 1));
+      entry_text(captions.lane_name(points, block, c, blocks > 1));
     }
   }
   if (shown < blocks) {
