@@ -23,6 +23,7 @@
 #include "table/chart_marks.h"
 #include "table/chart_points.h"
 #include "table/chart_process.h"
+#include "table/chart_stream.h"
 #include "table/sweep_points.h"
 #include "table/table_output.h"
 
@@ -126,49 +127,6 @@ void tick_label(PLINT axis, PLFLT value, char* label, PLINT length, PLPointer da
 
 // ---------------------------------------------------------------------------
 // The drawing process
-
-// A stream's bytes written to a file descriptor, with the first error
-// kept.
-struct FileSink {
-  int fd;
-  int error;            // errno of the first failed write; 0 while none failed
-  std::size_t written;  // bytes written, bytes
-};
-
-ssize_t write_to_sink(void* cookie, const char* bytes, std::size_t size) {
-  FileSink& sink = *static_cast<FileSink*>(cookie);
-  if (sink.error != 0) return -1;
-  for (std::size_t done = 0; done < size;) {
-    ssize_t n = ::write(sink.fd, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      sink.error = n < 0 ? errno : ENOSPC;
-      return -1;
-    }
-    done += static_cast<std::size_t>(n);
-    sink.written += static_cast<std::size_t>(n);
-  }
-  return static_cast<ssize_t>(size);
-}
-
-// Draws `draw` into the file `fd` through a stream, in the drawing process.
-// Throws with the reason when a write failed or nothing was written; a
-// file-size limit is a write that fails (EFBIG), not a signal that ends the
-// process.
-template <class Draw>
-int draw_into(int fd, const Draw& draw) {
-  ::signal(SIGXFSZ, SIG_IGN);
-  // PLplot closes the stream it is given, so the stream keeps its own
-  // record of a failed write.
-  FileSink sink{fd, 0, 0};
-  cookie_io_functions_t io{nullptr, write_to_sink, nullptr, nullptr};
-  std::FILE* file = ::fopencookie(&sink, "w", io);
-  if (!file) throw std::runtime_error(std::strerror(errno));
-  draw(file);
-  if (sink.error != 0) throw std::runtime_error(std::strerror(sink.error));
-  if (sink.written == 0) throw std::runtime_error("PLplot wrote nothing");
-  return 0;
-}
 
 // PLplot's fatal errors end the drawing process at once, with the reason.
 int on_plplot_fatal(PLCHAR_VECTOR message) {
@@ -323,8 +281,10 @@ void TablePlot::State::finish() {
 }
 
 void TablePlot::State::draw_apart() const {
-  ChildOutcome outcome =
-      run_apart([this, fd = file->fd()] { return draw_into(fd, [this](std::FILE* out) { draw(out); }); });
+  ChildOutcome outcome = run_apart([this, fd = file->fd()] {
+    write_through_stream(fd, [this](std::FILE* out) { draw(out); });
+    return 0;
+  });
   if (outcome.is_ok) return;
   std::string why = last_words(outcome.message);
   if (why.empty()) why = outcome.exit_code < 0 ? "PLplot ended abnormally" : "PLplot failed";
