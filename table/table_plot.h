@@ -49,21 +49,23 @@
 // file-size limit as a failed write whatever the program does with
 // SIGXFSZ.
 //
-// Memory: a point keeps its x (8 bytes) and, per case, its chosen figures
-// as singles and one byte of status, fit, and alarm level; the chart holds
-// at most max_table_points rows.
+// The parts, each a file of its own: the formats (table/chart_format.h),
+// the checks before the table (table/chart_checks.h), the collected points
+// (table/chart_points.h) with their marks (table/chart_marks.h), the
+// captions (table/chart_captions.h), the page (table/chart_layout.h), the
+// curves' colours (table/chart_colours.h), the axes (table/chart_axis.h,
+// table/chart_time.h), the renderer, the only one that speaks to PLplot
+// (table/chart_renderer.h), the stream it writes through
+// (table/chart_stream.h), the drawing process and the file. This one ties
+// them together for the table's loop.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <memory>
-#include <stdexcept>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "model/plant_state.h"
 #include "table/chart_axis.h"
+#include "table/chart_checks.h"
 #include "table/chart_colours.h"
 #include "table/chart_format.h"
 #include "table/chart_layout.h"
@@ -74,20 +76,6 @@
 #include "table/table_request.h"
 
 namespace corvale {
-
-// The chart cannot be made; the message names the file or what is missing.
-class PlotError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Refuses a chart that would replace the series it is drawn from: throws
-// TableUsageError ("--plot PATH: that is the series file itself") when
-// `plot_path` names the same file as `series_path` by any name (a hard
-// link, a symbolic link, another spelling of the path), or, for a series
-// on standard input ("-"), the file standard input is. A chart path that
-// names no file yet, or a series that is none (empty), is never refused.
-void refuse_plot_onto_input(const std::string& plot_path, const std::string& series_path);
 
 // The chart of one table, collected while its rows are written.
 class TablePlot {
