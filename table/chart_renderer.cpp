@@ -73,6 +73,12 @@ constexpr std::string_view bp_level_names[] = {"", "BP 1: above recommended", "B
 // Most curves the legend names one by one; beyond that it names some.
 constexpr std::size_t most_legend_curves = 8;
 
+// The legend's entries, page units: the distance from one to the next, the
+// width of a curve's sample line and where the text starts.
+constexpr double legend_row = 19;
+constexpr double legend_sample = 26;
+constexpr double legend_text_at = 34;
+
 // ---------------------------------------------------------------------------
 // Text
 
@@ -131,6 +137,21 @@ bool has_plplot_device(std::string_view name) {
   return false;
 }
 
+// The legend's entries, top down, each a sample at the left and a text
+// right of it.
+struct LegendRows {
+  double width;  // the legend's, page units
+  double y;      // the next entry's baseline, page units above the legend's foot
+
+  // The entry's text, fitted to the width; the next entry goes a row down.
+  void text(std::string_view text) {
+    plcol0(black);
+    fitted_text_height(text, body_text_units, width - legend_text_at);
+    plptex(legend_text_at, y, 1, 0, 0, plplot_text(text).c_str());
+    y -= legend_row;
+  }
+};
+
 // ---------------------------------------------------------------------------
 // The chart
 
@@ -163,7 +184,10 @@ class ChartRenderer {
   void draw_curve(const Frame& f, std::size_t panel, std::size_t block, std::size_t c) const;
   double mark_y(const Frame& f, std::size_t panel, double figure) const;
   void draw_strip(const Frame& f) const;
+  void draw_lane_names(const Frame& f) const;
   void draw_legend(const Frame& f) const;
+  void draw_legend_curves(LegendRows& rows) const;
+  void draw_legend_marks(LegendRows& rows) const;
   void select_lane_colour(std::size_t block, std::size_t c) const;
 };
 
@@ -359,7 +383,13 @@ void ChartRenderer::draw_strip(const Frame& f) const {
     plptex((f.x_window.low + f.x_window.high) / 2, lanes / 2, 1, 0, 0.5, "no backpressure alarm");
     plcol0(black);
   }
-  // Lane names at the left: all when they fit, else the first and the last.
+  draw_lane_names(f);
+}
+
+// Lane names left of the strip: all when they fit, else the first and the
+// last.
+void ChartRenderer::draw_lane_names(const Frame& f) const {
+  double lanes = static_cast<double>(points.lane_count());
   std::size_t count = points.lane_count();
   bool has_room = f.layout.strip.top - f.layout.strip.bottom >= static_cast<double>(count) * strip_lane_height;
   for (std::size_t lane = 0; lane < count; ++lane) {
@@ -377,17 +407,16 @@ void ChartRenderer::draw_legend(const Frame& f) const {
   set_viewport(f, box);
   double width = box.right - box.left, height = box.top - box.bottom;
   plwind(0, width, 0, height);
-  constexpr double row = 19, sample = 26, text_at = 34;
-  double y = height - 10;
+  LegendRows rows{width, height - 10};
   text_height(body_text_units);
-  auto entry_text = [&](std::string_view text) {
-    plcol0(black);
-    fitted_text_height(text, body_text_units, width - text_at);
-    plptex(text_at, y, 1, 0, 0, plplot_text(text).c_str());
-    y -= row;
-  };
-  // Curves: every one, or those of evenly chosen outer values of a large
-  // grid. A grid's changed case is only named, the header says the change.
+  draw_legend_curves(rows);
+  rows.y -= legend_row / 2;
+  draw_legend_marks(rows);
+}
+
+// Curves: every one, or those of evenly chosen outer values of a large
+// grid. A grid's changed case is only named, the header says the change.
+void ChartRenderer::draw_legend_curves(LegendRows& rows) const {
   std::size_t blocks = points.block_count();
   std::size_t shown = std::min(blocks, most_legend_curves / points.cases);
   for (std::size_t k = 0; k < shown; ++k) {
@@ -395,8 +424,8 @@ void ChartRenderer::draw_legend(const Frame& f) const {
     for (std::size_t c = 0; c < points.cases; ++c) {
       select_lane_colour(block, c);
       line_width(2);
-      pljoin(0, y, sample, y);
-      entry_text(captions.lane_name(points, block, c, blocks > 1));
+      pljoin(0, rows.y, legend_sample, rows.y);
+      rows.text(captions.lane_name(points, block, c, blocks > 1));
     }
   }
   if (shown < blocks) {
@@ -404,10 +433,12 @@ void ChartRenderer::draw_legend(const Frame& f) const {
     std::string all = "(";
     all += std::to_string(points.lane_count());
     all += " curves in all)";
-    entry_text(all);
+    rows.text(all);
   }
-  y -= row / 2;
-  // Marks and levels that the chart holds.
+}
+
+// The marks and levels that the chart holds.
+void ChartRenderer::draw_legend_marks(LegendRows& rows) const {
   struct MarkEntry {
     std::string_view glyph, name;
     bool is_present;
@@ -425,19 +456,19 @@ void ChartRenderer::draw_legend(const Frame& f) const {
   text_height(mark_text_units);
   for (const MarkEntry& m : marks) {
     if (!m.is_present) continue;
-    PLFLT mx = sample / 2, my = y;
+    PLFLT mx = legend_sample / 2, my = rows.y;
     plcol0(black);
     text_height(mark_text_units);
     plstring(1, &mx, &my, std::string(m.glyph).c_str());
-    entry_text(m.name);
+    rows.text(m.name);
   }
   for (int level = 1; level <= 3; ++level) {
     if (!has_level[level]) continue;
-    PLFLT xs[4] = {2, sample - 2, sample - 2, 2};
-    PLFLT ys[4] = {y - 5, y - 5, y + 6, y + 6};
+    PLFLT xs[4] = {2, legend_sample - 2, legend_sample - 2, 2};
+    PLFLT ys[4] = {rows.y - 5, rows.y - 5, rows.y + 6, rows.y + 6};
     plcol0(bp_level_1 + level - 1);
     plfill(4, xs, ys);
-    entry_text(bp_level_names[level]);
+    rows.text(bp_level_names[level]);
   }
 }
 
