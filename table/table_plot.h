@@ -49,15 +49,16 @@
 // file-size limit as a failed write whatever the program does with
 // SIGXFSZ.
 //
-// The parts, each a file of its own: the formats (table/chart_format.h),
-// the checks before the table (table/chart_checks.h), the collected points
-// (table/chart_points.h) with their marks (table/chart_marks.h), the
-// captions (table/chart_captions.h), the page (table/chart_layout.h), the
-// curves' colours (table/chart_colours.h), the axes (table/chart_axis.h,
+// Each concept of the chart has a file of its own: the formats
+// (table/chart_format.h), the checks before the table
+// (table/chart_checks.h), the collected points (table/chart_points.h)
+// with their marks (table/chart_marks.h), the captions
+// (table/chart_captions.h), the page (table/chart_layout.h), the curves'
+// colours (table/chart_colours.h), the axes (table/chart_axis.h,
 // table/chart_time.h), the renderer, the only one that speaks to PLplot
-// (table/chart_renderer.h), the stream it writes through
-// (table/chart_stream.h), the drawing process and the file. This one ties
-// them together for the table's loop.
+// (table/chart_renderer.h), and the stream it writes through
+// (table/chart_stream.h). This facade ties them, the drawing process and
+// the file together for the table's loop.
 #pragma once
 
 #include <memory>
