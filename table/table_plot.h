@@ -49,93 +49,34 @@
 // file-size limit as a failed write whatever the program does with
 // SIGXFSZ.
 //
-// Memory: a point keeps its x (8 bytes) and, per case, its chosen figures
-// as singles and one byte of status, fit, and alarm level; the chart holds
-// at most max_table_points rows.
+// Each concept of the chart has a file of its own: the formats
+// (table/chart_format.h), the checks before the table
+// (table/chart_checks.h), the collected points (table/chart_points.h)
+// with their marks (table/chart_marks.h), the captions
+// (table/chart_captions.h), the page (table/chart_layout.h), the curves'
+// colours (table/chart_colours.h), the axes (table/chart_axis.h,
+// table/chart_time.h), the renderer, the only one that speaks to PLplot
+// (table/chart_renderer.h), and the stream it writes through
+// (table/chart_stream.h). This facade ties them, the drawing process and
+// the file together for the table's loop.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <memory>
-#include <stdexcept>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "model/plant_state.h"
 #include "table/chart_axis.h"
+#include "table/chart_checks.h"
+#include "table/chart_colours.h"
+#include "table/chart_format.h"
+#include "table/chart_layout.h"
+#include "table/chart_marks.h"
 #include "table/chart_time.h"
 #include "table/series_reader.h"
 #include "table/table_point.h"
 #include "table/table_request.h"
 
 namespace corvale {
-
-// The chart cannot be made; the message names the file or what is missing.
-class PlotError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-enum class PlotFormat { svg, png, pdf };
-
-// PNG when `path` ends in ".png", PDF when it ends in ".pdf" (in any
-// case), else SVG.
-PlotFormat plot_format(std::string_view path);
-
-// Whether `path` ends in one of the formats' endings (after a name).
-bool has_plot_ending(std::string_view path);
-
-// The endings, for messages: ".svg, .png or .pdf".
-std::string plot_endings_text();
-
-// The PLplot device that writes a format.
-std::string_view plot_device(PlotFormat format);
-
-// Glyphs of the marks, in UTF-8.
-inline constexpr std::string_view beyond_fit_mark = "\u25CB";     // white circle
-inline constexpr std::string_view not_converged_mark = "\u25C7";  // white diamond
-inline constexpr std::string_view tripped_mark = "\u25BD";        // white down-pointing triangle
-inline constexpr std::string_view failed_mark = "\u00D7";         // multiplication sign
-inline constexpr std::string_view lone_point_mark = "\u25CF";    // black circle
-
-struct PlotColour {
-  std::uint8_t red, green, blue;
-};
-
-// The colour of a curve: for a single outer value the given case's blue
-// and the changed case's magenta; for a grid a colour along a sequential
-// scale from the first outer value to the last, lighter for the changed
-// case.
-PlotColour lane_colour(std::size_t outer_index, std::size_t outer_count, bool is_changed_case);
-
-struct PlotBox {
-  double left, bottom, right, top;  // page units from the bottom-left corner
-};
-
-struct PlotLayout {
-  double page_width;            // page units
-  double page_height;           // page units
-  PlotBox header;               // title and what was computed
-  std::vector<PlotBox> panels;  // one per chosen figure, top first
-  PlotBox strip;                // the backpressure levels, one lane per curve
-  PlotBox legend;               // right of the panels
-};
-
-// The page of a chart with `figure_count` panels and `lane_count` curves.
-PlotLayout plot_layout(std::size_t figure_count, std::size_t lane_count);
-
-// Where a failed row's mark stands on a panel's y axis `y`: halfway
-// between the axis' foot and the lowest value drawn, below every figure.
-double failed_mark_y(PlotWindow y);
-
-// Refuses a chart that would replace the series it is drawn from: throws
-// TableUsageError ("--plot PATH: that is the series file itself") when
-// `plot_path` names the same file as `series_path` by any name (a hard
-// link, a symbolic link, another spelling of the path), or, for a series
-// on standard input ("-"), the file standard input is. A chart path that
-// names no file yet, or a series that is none (empty), is never refused.
-void refuse_plot_onto_input(const std::string& plot_path, const std::string& series_path);
 
 // The chart of one table, collected while its rows are written.
 class TablePlot {

@@ -1,0 +1,96 @@
+#include "table/chart_captions.h"
+
+#include <algorithm>
+
+#include "table/series_builder.h"
+#include "table/table_output.h"
+
+namespace corvale {
+namespace {
+
+// An input's axis title: its name, and its unit unless it is a fraction.
+std::string input_title(const OperatorInput& input) {
+  if (input.unit == "unit") return std::string(input.name);
+  return std::string(input.name) + " (" + std::string(input.unit) + ")";
+}
+
+// "A, B and C": the headings of the chosen figures.
+std::string headings_text(const std::vector<std::size_t>& figures) {
+  std::string headings;
+  for (std::size_t i = 0; i < figures.size(); ++i)
+    headings += (i == 0 ? "" : i + 1 == figures.size() ? " and " : ", ") + std::string(result_figures[figures[i]].heading);
+  return headings;
+}
+
+// "changed: NAME +DELTA ...", every change in order.
+std::string changed_text(const TableRequest& request) {
+  std::string name = "changed:";
+  for (const InputChange& c : request.changes) {
+    name += ' ';
+    name += c.input->name;
+    name += c.delta < 0 ? " " : " +";
+    name += shortest_single(c.delta);
+  }
+  return name;
+}
+
+// The lines of the table's preamble as the text table prints it.
+std::vector<std::string> preamble_lines(const TableRequest& request, const PlantState& start, const Series* series) {
+  TableRequest as_text = request;
+  as_text.is_csv = false;
+  std::string preamble = table_preamble(as_text, start, series);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < preamble.size();) {
+    std::size_t end = std::min(preamble.find('\n', at), preamble.size());
+    if (end > at) lines.push_back(preamble.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+ChartCaptions::ChartCaptions(const TableRequest& request, const PlantState& start, const Series* series) {
+  if (series) label_header = series->label_header;
+  std::string headings = headings_text(request.plot_figures);
+  if (!request.sweeps.empty()) {
+    const SweepRange& inner = request.sweeps.back();
+    title = headings + " against " + inner.text;
+    x_title = input_title(*inner.input);
+    if (request.sweeps.size() == 2) {
+      outer_name = std::string(request.sweeps[0].input->name);
+      title += ", one curve per " + request.sweeps[0].text;
+    }
+  } else {
+    title = headings + (series ? "" : " at the one point of the table");
+    x_title = "row";
+  }
+  if (request.has_changes()) {
+    change_title = ", given and changed";
+    changed_name = changed_text(request);
+  }
+  computed_lines = preamble_lines(request, start, series);
+}
+
+void ChartCaptions::finish(const ChartPoints& points) {
+  if (points.is_series && !points.is_time_axis) {
+    x_title = "row of the series";
+    title += " by row of the series";
+  } else if (points.is_series) {
+    x_title = label_header + " (" + points.first_label + " to " + points.last_label + ")";
+    title += " over time";
+  }
+  title += change_title;
+  change_title.clear();
+}
+
+std::string ChartCaptions::lane_name(const ChartPoints& points, std::size_t block, std::size_t c, bool is_short) const {
+  std::string name;
+  if (!outer_name.empty()) name = outer_name + " " + shortest_single(points.outer_values[block]);
+  if (points.cases == 2) name += std::string(name.empty() ? "" : ", ") + (c == 0 ? "given" : is_short ? "changed" : changed_name);
+  return name.empty() ? "settled within fit" : name;
+}
+
+std::string figure_title(const Figure& f) { return std::string(f.heading) + " (" + std::string(f.unit) + ")"; }
+
+}  // namespace corvale

@@ -1,0 +1,48 @@
+// What a chart says in words: its title, the lines under it of what was
+// computed (the table preamble's series, baseline, change and fixed
+// inputs), the axis titles and the curves' names.
+//
+// Texts are UTF-8 as the table prints them, not yet escaped for PLplot
+// (the renderer's work), and not fitted to any width. A series' x title
+// and the title's ending wait for its last row: only then is it known
+// whether every label was a time.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "model/figures.h"
+#include "model/plant_state.h"
+#include "table/chart_points.h"
+#include "table/table_request.h"
+
+namespace corvale {
+
+struct Series;
+
+struct ChartCaptions {
+  // The captions of `request`'s chart (`series`: the series read for it,
+  // or none; `start`: the plant the points start from).
+  ChartCaptions(const TableRequest& request, const PlantState& start, const Series* series);
+
+  std::string title;                        // what is drawn against what; a series' x is known at the end
+  std::string change_title;                 // ", given and changed", or empty; ends the title at finish()
+  std::vector<std::string> computed_lines;  // the preamble: series, baseline, change, fixed inputs
+  std::string x_title;
+  std::string changed_name;                 // legend name of the changed case
+  std::string outer_name;                   // a grid's outer input; empty for no grid
+  std::string label_header;                 // a series' label column, as its file heads it
+
+  // Completes the title and the x title once every point is in.
+  void finish(const ChartPoints& points);
+
+  // A curve's name in the legend; the short one of the strip leaves out
+  // what the change is.
+  std::string lane_name(const ChartPoints& points, std::size_t block, std::size_t c, bool is_short = false) const;
+};
+
+// A figure's axis title: its heading and unit.
+std::string figure_title(const Figure& f);
+
+}  // namespace corvale

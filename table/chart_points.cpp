@@ -1,0 +1,103 @@
+#include "table/chart_points.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "table/chart_time.h"
+#include "table/series_builder.h"
+
+namespace corvale {
+namespace {
+
+constexpr std::size_t bp_alarm_figure = result_index("bp_alarm");
+
+constexpr std::uint8_t status_mask = 0x03;
+constexpr std::uint8_t beyond_fit_flag = 0x04;
+constexpr int bp_level_shift = 3;
+
+// The lowest and highest of some values.
+struct ValueRange {
+  double lowest = std::numeric_limits<double>::infinity();
+  double highest = -std::numeric_limits<double>::infinity();
+
+  void add(double v) {
+    lowest = std::min(lowest, v);
+    highest = std::max(highest, v);
+  }
+  bool is_empty() const { return lowest > highest; }
+};
+
+}  // namespace
+
+PointFlags PointFlags::of(const TableRow& row) {
+  std::uint8_t flags = static_cast<std::uint8_t>(row.status);
+  if (row.is_beyond_fit) flags |= beyond_fit_flag;
+  if (row.status != PointStatus::unable_to_compute) {
+    int level = std::clamp(static_cast<int>(row.figures[bp_alarm_figure]), 0, 3);
+    flags = static_cast<std::uint8_t>(flags | level << bp_level_shift);
+  }
+  return {flags};
+}
+
+PointStatus PointFlags::status() const { return static_cast<PointStatus>(bits & status_mask); }
+int PointFlags::bp_level() const { return bits >> bp_level_shift & 3; }
+bool PointFlags::is_beyond_fit() const { return (bits & beyond_fit_flag) != 0; }
+
+ChartPoints::ChartPoints(const TableRequest& request, const Series* series)
+    : figures(request.plot_figures),
+      cases(request.has_changes() ? 2 : 1),
+      sweep_count(request.sweeps.size()),
+      is_series(series != nullptr),
+      is_time_axis(series && series->has_label) {}
+
+void ChartPoints::add(const TableRow& row, const TableRow* changed, std::string_view label) {
+  std::size_t point = point_count();
+  double at = static_cast<double>(point + 1);
+  if (is_series) {
+    std::optional<double> seconds = is_time_axis ? iso_seconds(label) : std::nullopt;
+    is_time_axis = seconds.has_value();
+    if (seconds) at = *seconds;
+    if (point == 0) first_label = std::string(label);
+    last_label = std::string(label);
+  } else if (sweep_count > 0) {
+    at = row.swept_values[sweep_count - 1];
+  }
+  bool is_new_block = point == 0 || (sweep_count == 2 && row.swept_values[0] != outer_values.back());
+  if (is_new_block) {
+    block_starts.push_back(point);
+    outer_values.push_back(row.swept_values[0]);
+  }
+  x.push_back(at);
+  for (std::size_t c = 0; c < cases; ++c) {
+    const TableRow& r = c == 0 || !changed ? row : *changed;
+    for (std::size_t figure : figures) values.push_back(r.figures[figure]);
+    flags.push_back(PointFlags::of(r));
+  }
+}
+
+void ChartPoints::finish() {
+  if (!is_series || is_time_axis) return;
+  for (std::size_t i = 0; i < point_count(); ++i) x[i] = static_cast<double>(i + 1);
+}
+
+bool ChartPoints::is_drawable(std::size_t point, std::size_t c, std::size_t panel) const {
+  return flag(point, c).status() != PointStatus::unable_to_compute && std::isfinite(value(point, c, panel));
+}
+
+PlotWindow ChartPoints::y_window(std::size_t panel) const {
+  ValueRange in_range, drawn;
+  for (std::size_t point = 0; point < point_count(); ++point)
+    for (std::size_t c = 0; c < cases; ++c) {
+      if (!is_drawable(point, c, panel)) continue;
+      double v = value(point, c, panel);
+      drawn.add(v);
+      if (flag(point, c).is_in_y_range()) in_range.add(v);
+    }
+  const ValueRange& range = in_range.is_empty() ? drawn : in_range;
+  if (range.is_empty()) return plot_y_window(0, 0);  // nothing computed
+  return plot_y_window(range.lowest, range.highest);
+}
+
+}  // namespace corvale

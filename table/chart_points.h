@@ -1,0 +1,100 @@
+// The points of a chart, collected row by row while the table is written,
+// and what the drawing reads from them. Nothing here draws or opens
+// PLplot, so that the points can be checked on their own.
+//
+// A point has an x and, per case (the given case, and the changed case
+// with --change), the chosen figures and one byte of flags. x is in the
+// unit of the inner swept input; for a series, seconds from
+// 1970-01-01T00:00 UTC while every label so far is an ISO 8601 time
+// (table/chart_time.h), else the 1-based row number; for a table of one
+// point, 1. A lane is one case of one block, a block being the run of
+// points of one outer value of a grid (the whole table when there is no
+// grid); lanes are numbered block by block, the given case first.
+//
+// Memory: a point keeps its x (8 bytes) and, per case, its chosen figures
+// as singles and its byte of flags; the chart holds at most
+// max_table_points rows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/chart_axis.h"
+#include "table/table_point.h"
+#include "table/table_request.h"
+
+namespace corvale {
+
+struct Series;
+
+// A point's flags in one case: its PointStatus, whether it is beyond fit,
+// and its backpressure level (0 for a row that could not be computed,
+// which has none).
+struct PointFlags {
+  std::uint8_t bits;  // status in bits 0-1, beyond fit in bit 2, level in bits 3-4
+
+  static PointFlags of(const TableRow& row);
+
+  PointStatus status() const;
+  int bp_level() const;  // 0 to 3
+  bool is_tripped() const { return bp_level() == 3; }
+  bool is_beyond_fit() const;
+  // Whether the row's figures may set a panel's y range: one that tripped
+  // (its output reads 0), failed or did not converge would squeeze every
+  // sound curve into a sliver.
+  bool is_in_y_range() const { return status() == PointStatus::settled && !is_tripped(); }
+};
+
+struct ChartPoints {
+  // The points of `request`'s chart, none yet; `series` is the series read
+  // for it, or none.
+  ChartPoints(const TableRequest& request, const Series* series);
+
+  std::vector<std::size_t> figures;  // the chosen figures, places in result_figures
+  std::size_t cases = 1;             // 2 with a changed case
+  std::size_t sweep_count = 0;       // inputs swept: 0 to 2
+  bool is_series = false;
+  bool is_time_axis = false;         // x is time: every series label so far is one
+  std::string first_label, last_label;  // a series' first and last row labels
+
+  std::vector<double> x;                  // per point, in the x unit
+  std::vector<float> values;              // per point, case and chosen figure
+  std::vector<PointFlags> flags;          // per point and case
+  std::vector<std::size_t> block_starts;  // first point of each block
+  std::vector<float> outer_values;        // per block: the outer input's value (a grid's only)
+
+  // The next row of the table, in order, with its changed case (none
+  // without changes: the given row stands for it); `label` is a series
+  // row's label.
+  void add(const TableRow& row, const TableRow* changed, std::string_view label);
+  // Once every row is in: a series some of whose labels are no time has
+  // its rows numbered.
+  void finish();
+
+  std::size_t point_count() const { return x.size(); }
+  std::size_t block_count() const { return block_starts.size(); }
+  std::size_t lane_count() const { return block_count() * cases; }
+  std::size_t block_end(std::size_t block) const {
+    return block + 1 < block_count() ? block_starts[block + 1] : point_count();
+  }
+  float value(std::size_t point, std::size_t c, std::size_t panel) const {
+    return values[(point * cases + c) * figures.size() + panel];
+  }
+  PointFlags flag(std::size_t point, std::size_t c) const { return flags[point * cases + c]; }
+  // Whether a point has a figure to draw in `panel`: computed and a number.
+  bool is_drawable(std::size_t point, std::size_t c, std::size_t panel) const;
+
+  // x counts rows: a series without times, or a table of one point.
+  bool is_row_axis() const { return sweep_count == 0 && !is_time_axis; }
+  // x is ticked by a list (time or rows) rather than by a step.
+  bool has_listed_x_ticks() const { return is_time_axis || is_row_axis(); }
+
+  // A panel's y axis: the range of the rows that may set it, or of every
+  // drawn value when no row may.
+  PlotWindow y_window(std::size_t panel) const;
+};
+
+}  // namespace corvale

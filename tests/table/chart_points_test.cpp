@@ -1,0 +1,179 @@
+// The chart's points on their own: what the table's rows leave for the
+// drawing, per point and case, without PLplot and without a file.
+#include "table/chart_points.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/chart_marks.h"
+#include "table/series_builder.h"
+#include "tests/test_support.h"
+
+namespace corvale {
+namespace {
+
+using test::hex;
+
+constexpr std::size_t gross_mwe = result_index("gross_mwe");
+constexpr std::size_t backpressure = result_index("backpressure");
+constexpr std::size_t bp_alarm = result_index("bp_alarm");
+
+// The request of a chart with `args` before its --plot.
+TableRequest chart_request(std::vector<std::string_view> args) {
+  args.insert(args.end(), {"--plot", "chart.svg"});
+  return parse_table_args(args);
+}
+
+struct RowFacts {
+  float mwe;    // gross output, MW
+  float inhg;   // backpressure, in.Hg
+  float level;  // the backpressure alarm as its figure holds it
+  PointStatus status = PointStatus::settled;
+  bool is_beyond_fit = false;
+  std::array<float, 2> swept{};  // outer first
+};
+
+TableRow row_of(const RowFacts& facts) {
+  TableRow row;
+  row.figures[gross_mwe] = facts.mwe;
+  row.figures[backpressure] = facts.inhg;
+  row.figures[bp_alarm] = facts.level;
+  row.status = facts.status;
+  row.is_beyond_fit = facts.is_beyond_fit;
+  row.swept_values = facts.swept;
+  return row;
+}
+
+// What the drawing reads of one point in one case.
+struct PointFacts {
+  PointStatus status;
+  int level;
+  bool is_beyond_fit;
+  std::string_view mark;
+};
+
+void expect_point(const ChartPoints& points, std::size_t point, std::size_t c, const PointFacts& expected) {
+  SCOPED_TRACE("point " + std::to_string(point) + ", case " + std::to_string(c));
+  PointFlags flags = points.flag(point, c);
+  EXPECT_EQ(flags.status(), expected.status);
+  EXPECT_EQ(flags.bp_level(), expected.level);
+  EXPECT_EQ(flags.is_beyond_fit(), expected.is_beyond_fit);
+  EXPECT_EQ(mark_of(flags), expected.mark);
+}
+
+// A changed case is a lane of its own: its figures and flags stay its own,
+// not the given case's, and a row without its changed case lends the given
+// one to both lanes.
+TEST(ChartPoints, EachCaseKeepsItsOwnFiguresAndFlags) {
+  ChartPoints points(chart_request({"circ_gpm=100000:300000:100000", "--change", "circ_gpm=-5000",
+                                    "--plot-figures", "backpressure,gross_mwe"}),
+                     nullptr);
+  TableRow changed = row_of({641.25f, 3.5f, 2, PointStatus::settled, true, {300000}});
+  points.add(row_of({0, 7.25f, 3, PointStatus::settled, true, {100000}}), nullptr, {});
+  points.add(row_of({654.8f, 1.53f, 0, PointStatus::settled, false, {200000}}), nullptr, {});
+  points.add(row_of({647.5f, 2.5f, 1, PointStatus::not_converged, false, {300000}}), &changed, {});
+  points.finish();
+
+  EXPECT_EQ(points.cases, 2u);
+  EXPECT_EQ(points.lane_count(), 2u);
+  EXPECT_EQ(points.x, (std::vector<double>{100000, 200000, 300000}));
+  EXPECT_EQ(points.values, (std::vector<float>{7.25f, 0, 7.25f, 0, 1.53f, 654.8f, 1.53f, 654.8f, 2.5f, 647.5f,
+                                               3.5f, 641.25f}));
+  EXPECT_EQ(hex(points.value(2, 1, 1)), hex(641.25f));
+  expect_point(points, 0, 0, {PointStatus::settled, 3, true, tripped_mark});
+  expect_point(points, 0, 1, {PointStatus::settled, 3, true, tripped_mark});
+  expect_point(points, 1, 1, {PointStatus::settled, 0, false, ""});
+  expect_point(points, 2, 0, {PointStatus::not_converged, 1, false, not_converged_mark});
+  expect_point(points, 2, 1, {PointStatus::settled, 2, true, beyond_fit_mark});
+}
+
+// A row that could not be computed has no alarm level, whatever its figure
+// holds, so that no band is drawn for it; a level beyond 0 to 3 is held
+// at the nearest end.
+TEST(ChartPoints, AlarmLevelIsHeldWithinItsRangeAndAFailedRowHasNone) {
+  ChartPoints points(chart_request({}), nullptr);
+  points.add(row_of({0, 0, 3, PointStatus::unable_to_compute}), nullptr, {});
+  points.add(row_of({0, 0, 7}), nullptr, {});
+  points.add(row_of({0, 0, -1}), nullptr, {});
+  expect_point(points, 0, 0, {PointStatus::unable_to_compute, 0, false, failed_mark});
+  expect_point(points, 1, 0, {PointStatus::settled, 3, false, tripped_mark});
+  expect_point(points, 2, 0, {PointStatus::settled, 0, false, ""});
+}
+
+// A grid's lanes: a block of points per outer value, in the table's
+// order, x the inner input's value.
+TEST(ChartPoints, GridStartsABlockAtEachOuterValue) {
+  ChartPoints points(chart_request({"cleanliness=0.6:1:0.2", "circ_gpm=200000:300000:100000"}), nullptr);
+  const std::array<float, 2> swept[] = {{0.6f, 200000}, {0.6f, 300000}, {0.8f, 200000},
+                                        {0.8f, 300000}, {1, 200000},    {1, 300000}};
+  for (const auto& s : swept) points.add(row_of({650, 2, 0, PointStatus::settled, false, s}), nullptr, {});
+
+  EXPECT_EQ(points.block_starts, (std::vector<std::size_t>{0, 2, 4}));
+  EXPECT_EQ(points.outer_values, (std::vector<float>{0.6f, 0.8f, 1}));
+  EXPECT_EQ(points.block_end(1), 4u);
+  EXPECT_EQ(points.block_end(2), 6u);
+  EXPECT_EQ(points.lane_count(), 3u);
+  EXPECT_EQ(points.x, (std::vector<double>{200000, 300000, 200000, 300000, 200000, 300000}));
+  EXPECT_FALSE(points.has_listed_x_ticks());
+}
+
+// A series is drawn over time while every label is one; a single label
+// that is none puts every row, the earlier ones too, on row numbers.
+TEST(ChartPoints, SeriesLabelThatIsNoTimeNumbersEveryRow) {
+  Series series;
+  series.has_label = true;
+  struct Case {
+    std::string_view name;
+    std::vector<std::string_view> labels;
+    std::vector<double> x;
+    bool is_time_axis;
+  } cases[] = {
+      {"times", {"2026-01-01T00:00", "2026-01-01T01:00", "2026-01-02"}, {1767225600, 1767229200, 1767312000}, true},
+      {"a name among times", {"2026-01-01T00:00", "noon", "2026-01-02"}, {1, 2, 3}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChartPoints points(chart_request({"--series", "s.csv"}), &series);
+    for (std::string_view label : c.labels) points.add(row_of({650, 2, 0}), nullptr, label);
+    points.finish();
+    EXPECT_EQ(points.x, c.x);
+    EXPECT_EQ(points.is_time_axis, c.is_time_axis);
+    EXPECT_EQ(points.is_row_axis(), !c.is_time_axis);
+    EXPECT_EQ(points.first_label, c.labels.front());
+    EXPECT_EQ(points.last_label, c.labels.back());
+    EXPECT_EQ(points.block_starts, (std::vector<std::size_t>{0}));
+  }
+}
+
+// A figure that is no number is not drawn as a value and, like a trip or
+// an unconverged row, leaves the y axis to the settled rows; with no
+// settled row left, every drawn value spans it.
+TEST(ChartPoints, FigureThatIsNoNumberIsNotDrawnAndSpansNoAxis) {
+  ChartPoints points(chart_request({"--plot-figures", "gross_mwe"}), nullptr);
+  points.add(row_of({std::nanf(""), 2, 0}), nullptr, {});
+  points.add(row_of({600, 2, 0}), nullptr, {});
+  points.add(row_of({0, 2, 3}), nullptr, {});
+  points.add(row_of({700, 2, 0, PointStatus::not_converged}), nullptr, {});
+  points.add(row_of({620, 2, 0}), nullptr, {});
+  EXPECT_FALSE(points.is_drawable(0, 0, 0));
+  EXPECT_TRUE(points.is_drawable(2, 0, 0));
+  PlotWindow settled = points.y_window(0);
+  EXPECT_EQ(settled.low, 599.0);
+  EXPECT_EQ(settled.high, 621.0);
+
+  ChartPoints unsettled(chart_request({"--plot-figures", "gross_mwe"}), nullptr);
+  unsettled.add(row_of({0, 2, 3}), nullptr, {});
+  unsettled.add(row_of({700, 2, 0, PointStatus::not_converged}), nullptr, {});
+  unsettled.add(row_of({5, 2, 0, PointStatus::unable_to_compute}), nullptr, {});
+  PlotWindow drawn = unsettled.y_window(0);
+  EXPECT_EQ(drawn.low, -35.0);
+  EXPECT_EQ(drawn.high, 735.0);
+}
+
+}  // namespace
+}  // namespace corvale
