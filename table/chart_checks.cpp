@@ -9,6 +9,7 @@
 #include "table/chart_process.h"
 #include "table/chart_renderer.h"
 #include "table/table_request.h"
+#include "table/series_builder.h"
 
 namespace corvale {
 namespace {
@@ -43,7 +44,7 @@ void refuse_plot_onto_input(const std::string& plot_path, const std::string& ser
   if (series_path.empty()) return;
   struct stat plot_info, series_info;
   if (::stat(plot_path.c_str(), &plot_info) != 0) return;
-  bool is_stdin = series_path == "-";
+  bool is_stdin = series_path == standard_stream_path;
   int got = is_stdin ? ::fstat(STDIN_FILENO, &series_info) : ::stat(series_path.c_str(), &series_info);
   if (got != 0) return;
   if (plot_info.st_dev == series_info.st_dev && plot_info.st_ino == series_info.st_ino)

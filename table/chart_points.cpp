@@ -7,11 +7,11 @@
 
 #include "table/chart_time.h"
 #include "table/series_builder.h"
+#include "table/result_places.h"
 
 namespace corvale {
 namespace {
 
-constexpr std::size_t bp_alarm_figure = result_index("bp_alarm");
 
 constexpr std::uint8_t status_mask = 0x03;
 constexpr std::uint8_t beyond_fit_flag = 0x04;
@@ -35,7 +35,7 @@ PointFlags PointFlags::of(const TableRow& row) {
   std::uint8_t flags = static_cast<std::uint8_t>(row.status);
   if (row.is_beyond_fit) flags |= beyond_fit_flag;
   if (row.status != PointStatus::unable_to_compute) {
-    int level = std::clamp(static_cast<int>(row.figures[bp_alarm_figure]), 0, 3);
+    int level = std::clamp(static_cast<int>(row.figures[bp_alarm_place]), 0, 3);
     flags = static_cast<std::uint8_t>(flags | level << bp_level_shift);
   }
   return {flags};

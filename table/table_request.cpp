@@ -10,7 +10,7 @@
 #include "table/decimal_text.h"
 #include "table/result_places.h"
 #include "table/series_builder.h"
-#include "table/table_plot.h"
+#include "table/chart_format.h"
 
 namespace corvale {
 namespace {
