@@ -153,6 +153,32 @@ TableLayout table_layout(const TableRequest& request, const Series* series) {
   return layout;
 }
 
+const TableColumn* column_named(const TableLayout& layout, std::string_view csv_name) {
+  for (const TableColumn& c : layout.columns)
+    if (c.csv_name == csv_name) return &c;
+  return nullptr;
+}
+
+void resolve_plot_figures(TableRequest& request, const TableLayout& layout) {
+  if (!request.has_plot()) return;
+  if (request.plot_figure_names.empty()) {
+    request.plot_figures = {gross_mwe_place, gain_loss_place};
+    return;
+  }
+  request.plot_figures.clear();
+  for (const std::string& name : request.plot_figure_names) {
+    const TableColumn* column = column_named(layout, name);
+    if (!column || column->source != TableColumn::Source::result) {
+      std::string known;
+      for (const TableColumn& c : layout.columns)
+        if (c.source == TableColumn::Source::result) known += (known.empty() ? "" : ", ") + c.csv_name;
+      throw TableUsageError(request.plot_figures_arg + ": '" + name + "' is no figure of the table (the figures are " +
+                            known + ")");
+    }
+    request.plot_figures.push_back(column->figure);
+  }
+}
+
 void add_changed_columns(TableLayout& layout, std::span<const InputChange> changes) {
   for (std::size_t i = 0; i < changes.size(); ++i) {
     const OperatorInput& input = *changes[i].input;

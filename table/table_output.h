@@ -96,6 +96,14 @@ struct TableLine {
 // the series read for it, or none for a sweep.
 TableLayout table_layout(const TableRequest& request, const Series* series = nullptr);
 
+// The column named `csv_name`, or null.
+const TableColumn* column_named(const TableLayout& layout, std::string_view csv_name);
+
+// Sets request.plot_figures from its names (gross MWe and gain or loss per
+// day when none is given): each must name a column of `layout` that a
+// chart can draw, a figure of the plant. Throws TableUsageError.
+void resolve_plot_figures(TableRequest& request, const TableLayout& layout);
+
 // Appends the changed case's columns: the value of each changed input, the
 // changed gross output and the differences; and its status.
 void add_changed_columns(TableLayout& layout, std::span<const InputChange> changes);

@@ -149,29 +149,22 @@ void add_change(TableRequest& r, std::string_view arg) {
   r.changes.push_back({&input, parse_number<float>(arg.substr(equals + 1), arg)});
 }
 
-// The figures of --plot-figures: CSV names of result_figures, separated by
-// commas.
+// The figures of --plot-figures: CSV names, separated by commas; which
+// columns of the study they name is known once its columns are
+// (resolve_plot_figures).
 void set_plot_figures(TableRequest& r, std::string_view arg) {
+  r.plot_figures_arg = std::string(arg);
   std::size_t start = 0;
   for (;;) {
     std::size_t comma = std::min(arg.find(',', start), arg.size());
-    std::string_view name = arg.substr(start, comma - start);
-    const Figure* found = nullptr;
-    for (const Figure& f : result_figures)
-      if (f.name == name) found = &f;
-    if (!found) {
-      std::string known;
-      for (const Figure& f : result_figures) known += (known.empty() ? "" : ", ") + std::string(f.name);
-      fail(arg, quoted(name, " is no figure of the table (the figures are " + known + ")"));
-    }
-    std::size_t figure = static_cast<std::size_t>(found - result_figures);
-    if (std::find(r.plot_figures.begin(), r.plot_figures.end(), figure) != r.plot_figures.end())
-      fail(arg, std::string(name) + " is given twice");
-    r.plot_figures.push_back(figure);
+    std::string name(arg.substr(start, comma - start));
+    if (std::find(r.plot_figure_names.begin(), r.plot_figure_names.end(), name) != r.plot_figure_names.end())
+      fail(arg, name + " is given twice");
+    r.plot_figure_names.push_back(name);
     if (comma == arg.size()) break;
     start = comma + 1;
   }
-  if (r.plot_figures.size() > max_plot_figures)
+  if (r.plot_figure_names.size() > max_plot_figures)
     fail(arg, "a chart shows at most " + std::to_string(max_plot_figures) + " figures");
 }
 
@@ -261,12 +254,9 @@ const TableOption* option_named(std::string_view name) {
   return nullptr;
 }
 
-// What the options, each fine alone, ask of each other; fills in the
-// chart's default figures.
+// What the options, each fine alone, ask of each other.
 void check_consistency(TableRequest& r) {
-  if (!r.plot_figures.empty() && !r.has_plot()) throw TableUsageError("--plot-figures needs --plot");
-  if (r.has_plot() && r.plot_figures.empty())
-    r.plot_figures = {gross_mwe_place, gain_loss_place};
+  if (!r.plot_figure_names.empty() && !r.has_plot()) throw TableUsageError("--plot-figures needs --plot");
   if (r.has_series() && !r.sweeps.empty())
     throw TableUsageError("a series gives the rows: --series cannot be combined with a sweep");
   if (r.wants_totals_only && !r.has_series()) throw TableUsageError("--totals needs --series");

@@ -73,7 +73,9 @@ struct TableRequest {
   char delimiter = ',';                       // --delimiter: the series file's separator
   std::vector<InputChange> changes;           // --change: the changed case's deltas; empty: none
   std::string plot_path;                      // --plot FILE: the chart's file; empty: no chart
-  std::vector<std::size_t> plot_figures;      // the chart's figures, places in result_figures; set with plot_path
+  std::vector<std::string> plot_figure_names; // --plot-figures: the chart's figures by name; empty: the default
+  std::string plot_figures_arg;               // --plot-figures as typed, for messages
+  std::vector<std::size_t> plot_figures;      // the chart's figures, places in result_figures (resolve_plot_figures)
   bool is_csv = false;                        // comma-separated values instead of the screen's masks
   bool wants_totals_only = false;             // --totals: a series' totals without its rows
   bool wants_help = false;                    // --help or -h: print the usage, nothing else
@@ -114,7 +116,8 @@ DecimalFault read_decimal(std::string_view text, T& value) {
 // twice, --plot with no file, with "-" (standard output holds the table)
 // or with an ending other than .svg, .png or .pdf, or --plot-figures
 // without --plot, or naming no
-// result, a result twice, or more than max_plot_figures.
+// name twice, or more than max_plot_figures (the names themselves are
+// checked against the study's columns by resolve_plot_figures).
 // --help anywhere wins over everything else.
 TableRequest parse_table_args(std::span<const std::string_view> args);
 

@@ -69,11 +69,9 @@ void check_points(PointSource& points, const PointSolver& solver) {
 
 // Writes the table: preamble, rows, totals. Throws TableIoError.
 void write_table(const TableRequest& request, const PlantState& start, const StudySource& source,
-                 const PointSolver& solver, TablePlot* plot, std::ostream& out) {
+                 const TableLayout& layout, const PointSolver& solver, TablePlot* plot, std::ostream& out) {
   const Series* series = source.series ? &*source.series : nullptr;
   TableOutput output(out);
-  TableLayout layout = table_layout(request, series);
-  solver.add_columns(layout);
   const bool has_row_lines = !(series && request.wants_totals_only);
   // In the order they take each point and finish: the marginal first, as
   // the others show it; the rows' text before the totals that follow it.
@@ -108,6 +106,7 @@ int run_table(std::span<const std::string_view> args, std::ostream& out, std::os
   PlantState start;
   StudySource source;
   SolverChain solvers{GivenSolver(start), std::nullopt};
+  TableLayout layout;
   try {
     request = parse_table_args(args);
     if (request.wants_help) {
@@ -124,6 +123,11 @@ int run_table(std::span<const std::string_view> args, std::ostream& out, std::os
     start = table_start_state(request);
     open_study_source(request, source);
     if (request.has_changes()) solvers.changed.emplace(solvers.given, start, request.changes);
+    // The study's columns: the figures and the solvers' own, the one list
+    // the table, its header and the chart's figures are read from.
+    layout = table_layout(request, source.series ? &*source.series : nullptr);
+    solvers.top().add_columns(layout);
+    resolve_plot_figures(request, layout);
     check_points(*source.points, solvers.top());
     if (request.has_plot() && source.series && source.series->row_count > static_cast<std::size_t>(max_table_points))
       throw TableUsageError("--plot " + request.plot_path + ": a chart holds at most " +
@@ -147,7 +151,7 @@ int run_table(std::span<const std::string_view> args, std::ostream& out, std::os
     }
   }
   try {
-    write_table(request, start, source, solvers.top(), plot ? &*plot : nullptr, out);
+    write_table(request, start, source, layout, solvers.top(), plot ? &*plot : nullptr, out);
   } catch (const TableIoError& e) {
     // The run stops here; the chart, never drawn, leaves no file behind.
     plot.reset();

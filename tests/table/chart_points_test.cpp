@@ -12,6 +12,7 @@
 
 #include "table/chart_marks.h"
 #include "table/series_builder.h"
+#include "table/table_output.h"
 #include "tests/test_support.h"
 
 namespace corvale {
@@ -23,10 +24,13 @@ constexpr std::size_t gross_mwe = result_index("gross_mwe");
 constexpr std::size_t backpressure = result_index("backpressure");
 constexpr std::size_t bp_alarm = result_index("bp_alarm");
 
-// The request of a chart with `args` before its --plot.
+// The request of a chart with `args` before its --plot, its figures
+// found among its table's columns as the run finds them.
 TableRequest chart_request(std::vector<std::string_view> args) {
   args.insert(args.end(), {"--plot", "chart.svg"});
-  return parse_table_args(args);
+  TableRequest request = parse_table_args(args);
+  resolve_plot_figures(request, table_layout(request));
+  return request;
 }
 
 struct RowFacts {
