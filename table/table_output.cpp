@@ -170,8 +170,11 @@ void resolve_plot_figures(TableRequest& request, const TableLayout& layout) {
     const TableColumn* column = column_named(layout, name);
     if (!column || column->source != TableColumn::Source::result) {
       std::string known;
-      for (const TableColumn& c : layout.columns)
-        if (c.source == TableColumn::Source::result) known += (known.empty() ? "" : ", ") + c.csv_name;
+      for (const TableColumn& c : layout.columns) {
+        if (c.source != TableColumn::Source::result) continue;
+        if (!known.empty()) known += ", ";
+        known += c.csv_name;
+      }
       throw TableUsageError(request.plot_figures_arg + ": '" + name + "' is no figure of the table (the figures are " +
                             known + ")");
     }
