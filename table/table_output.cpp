@@ -175,8 +175,13 @@ void resolve_plot_figures(TableRequest& request, const TableLayout& layout) {
         if (!known.empty()) known += ", ";
         known += c.csv_name;
       }
-      throw TableUsageError(request.plot_figures_arg + ": '" + name + "' is no figure of the table (the figures are " +
-                            known + ")");
+      std::string message = request.plot_figures_arg;
+      message += ": '";
+      message += name;
+      message += "' is no figure of the table (the figures are ";
+      message += known;
+      message += ")";
+      throw TableUsageError(message);
     }
     request.plot_figures.push_back(column->figure);
   }
