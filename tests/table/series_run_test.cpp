@@ -190,7 +190,9 @@ TEST(SeriesRun, BeyondFitWhereTheCorrectionHasTurnedOverOrTheOutputIsNotPositive
   }
 }
 
-// Every fault: one line on standard error, status 2, nothing printed.
+// Every fault of a series' file, its rows or a change on them: one line on
+// standard error, status 2, nothing printed. (Bad arguments that need no
+// file are cases of TableRun.BadArgumentsGiveOneLineExitTwoAndNoTable.)
 TEST(SeriesRun, FaultsAreOneLineStatusTwoAndNothingPrinted) {
   SeriesFile good("intake_temp_f\n48\n");
   SeriesFile unknown("intake_temp_f,intake_temp\n48,1\n");
@@ -214,12 +216,6 @@ TEST(SeriesRun, FaultsAreOneLineStatusTwoAndNothingPrinted) {
       {"file that cannot be opened", {"--series", good.path() + ".missing"}, ".missing: cannot be opened"},
       {"input also on the command line", {"--series", good.path(), "intake_temp_f=50"}, "the series gives intake_temp_f"},
       {"series with a sweep", {"--series", good.path(), "power_level=0.5:1:0.1"}, "cannot be combined with a sweep"},
-      {"totals without a series", {"--totals"}, "--totals needs --series"},
-      {"series given twice", {"--series", good.path(), "--series", good.path()}, "--series is given twice"},
-      {"series without a file", {"--series"}, "--series must be followed by a file name"},
-      {"change twice", {"--change", "circ_gpm=1", "--change", "circ_gpm=2"}, "circ_gpm is changed twice"},
-      {"change that is no number", {"--change", "circ_gpm=many"}, "'many' is not a number"},
-      {"change of no input", {"--change", "circ=1"}, "unknown input 'circ'"},
       {"change taking the flow to 0 on a later row", {"--series", flow.path(), "--change", "circ_gpm=-150000"},
        flow.path() + ":3:1: the change takes circ_gpm to 0, which is not above 0"},
       {"change of an input the series gives, named at its field", {"--series", labelled.path(), "--change", "circ_gpm=-311000"},

@@ -30,7 +30,6 @@ using test::TempDir;
 using Csv = test::CsvTable;
 using test::curve_points;
 using test::drawn_of;
-using test::exists;
 using test::file_text;
 using test::has_text;
 using test::hex_colour;
@@ -352,33 +351,6 @@ TEST(TablePlot, EachFormatWritesACompleteFileOfItsKind) {
   }
 }
 
-TEST(TablePlot, BadFigureListIsAUsageError) {
-  struct Case {
-    std::string_view figures;
-    std::string_view named;  // what the message must name
-  } cases[] = {
-      {"gross_mwe,gain_loss", "'gain_loss'"},
-      {"intake_temp_f", "'intake_temp_f'"},  // an input, not a result
-      {"gross_mwe,", "''"},
-      {"gross_mwe,gross_mwe", "gross_mwe is given twice"},
-      {"gross_mwe,backpressure,cond_dt_f,steam_flow", "at most 3"},
-  };
-  TempDir dir;
-  std::string chart = dir.file("chart.svg");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.figures);
-    RunResult r = run({"intake_temp_f=29:30:1", "--plot", chart, "--plot-figures", c.figures});
-    EXPECT_EQ(r.status, table_status_bad_arguments);
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
-    EXPECT_FALSE(exists(chart));
-  }
-  RunResult alone = run({"--plot-figures", "gross_mwe"});
-  EXPECT_EQ(alone.status, table_status_bad_arguments);
-  EXPECT_EQ(alone.out, "");
-}
-
 TEST(TablePlot, UnwritablePathIsAnErrorThatNamesItAfterTheTable) {
   TempDir dir;
   std::string missing_folder = dir.file("no such folder/chart.svg");
@@ -391,8 +363,8 @@ TEST(TablePlot, UnwritablePathIsAnErrorThatNamesItAfterTheTable) {
     EXPECT_EQ(r.out, run({"intake_temp_f=29:31:1"}).out);  // the table all the same
     EXPECT_NE(r.err.find("'" + path + "'"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"folder.svg"}) << "no new file left beside either";
   }
-  EXPECT_FALSE(exists(missing_folder));
 }
 
 }  // namespace

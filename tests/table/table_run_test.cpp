@@ -316,6 +316,21 @@ TEST(TableRun, BadArgumentsGiveOneLineExitTwoAndNoTable) {
       {{"--series", "-", "--delimiter", "ab"}, "'ab' is no separator"},
       {{"--series", "-", "--delimiter", "\""}, "cannot separate fields"},
       {{"--series", "-", "--label"}, "--label must be followed by the label column's name"},
+      {{"--series"}, "--series must be followed by a file name"},
+      {{"--series", "-", "--series", "-"}, "--series is given twice"},
+      {{"--totals"}, "--totals needs --series"},
+      {{"--change", "circ_gpm=1", "--change", "circ_gpm=2"}, "circ_gpm is changed twice"},
+      {{"--change", "circ_gpm=many"}, "'many' is not a number"},
+      {{"--change", "circ=1"}, "unknown input 'circ'"},
+      {{"--plot-figures", "gross_mwe"}, "--plot-figures needs --plot"},
+      {{"intake_temp_f=29:30:1", "--plot", "chart.svg", "--plot-figures", "gross_mwe,gain_loss"},
+       "gross_mwe,gain_loss: 'gain_loss' is no figure of the table"},
+      {{"intake_temp_f=29:30:1", "--plot", "chart.svg", "--plot-figures", "intake_temp_f"},
+       "'intake_temp_f' is no figure of the table"},  // an input, not a result
+      {{"intake_temp_f=29:30:1", "--plot", "chart.svg", "--plot-figures", "gross_mwe,"}, "'' is no figure of the table"},
+      {{"intake_temp_f=29:30:1", "--plot", "chart.svg", "--plot-figures", "gross_mwe,gross_mwe"}, "gross_mwe is given twice"},
+      {{"intake_temp_f=29:30:1", "--plot", "chart.svg", "--plot-figures", "gross_mwe,backpressure,cond_dt_f,steam_flow"},
+       "a chart shows at most 3 figures"},
   };
   for (const Case& c : cases) {
     std::string args;
