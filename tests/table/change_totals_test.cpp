@@ -104,7 +104,7 @@ TEST(ChangeTotals, ChangedTotalsAreTheChangedRowsAndDeltaTheChangedLessTheGiven)
       {"changed_rows_failed", 0},
       {"delta_hours", 0},
       {"delta_rows", 0},
-      // Row by row, the changed row's part less the given one's.
+      // Row by row, what the changed row adds less what the given one adds.
       {"delta_mwh", -20.790924072265625},
       {"delta_value_usd", -1122.70703125},
       {"delta_gain_loss_usd", -1122.7098999023438},

@@ -81,7 +81,7 @@ TEST(ChartLayout, PanelsAndStripStandAtTheirPlacesOnAPageAsTallAsTheyNeed) {
   struct Case {
     std::string_view name;
     std::vector<std::string_view> args;
-    std::string_view view_box;  // the page: 1000 wide, as tall as its parts
+    std::string_view view_box;  // the page: 1000 wide, as tall as what it holds
     std::vector<Frame> frames;  // panels top first, then the strip
   } cases[] = {
       // 94 + 224 + 14 + 60 units high.
@@ -109,8 +109,9 @@ TEST(ChartLayout, PanelsAndStripStandAtTheirPlacesOnAPageAsTallAsTheyNeed) {
     test::RunResult r = test::run_table_command(args);
     ASSERT_EQ(r.status, 0) << r.err;
     std::string svg = test::file_text(chart);
-    std::string root = svg.substr(svg.find("<svg"), svg.find('>', svg.find("<svg")) - svg.find("<svg"));
-    EXPECT_EQ(test::attribute(root, "viewBox"), c.view_box);
+    const std::size_t root = svg.find("<svg");
+    ASSERT_NE(root, std::string::npos);
+    EXPECT_EQ(test::attribute(svg.substr(root, svg.find('>', root) - root), "viewBox"), c.view_box);
     std::vector<Drawn> drawn = test::drawn_of(svg);
     std::vector<Frame> frames = frames_of(drawn);
     ASSERT_EQ(frames.size(), c.frames.size());
