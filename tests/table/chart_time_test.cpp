@@ -110,9 +110,9 @@ TEST(IsoSeconds, WhatIsNoTimeOfTheCalendarIsNone) {
 }
 
 // The x tick labels under the strip of a chart of two panels and one
-// curve, in the order drawn.
+// curve (from (104, 60) to (740, 74) in page units), in the order drawn.
 std::vector<DrawnText> x_labels(const std::string& svg) {
-  PlotBox strip = plot_layout(2, 1).strip;
+  const PlotBox strip = {104, 60, 740, 74};
   return test::texts_within(test::drawn_of(svg), {strip.left - 40, strip.bottom - 20, strip.right + 40, strip.bottom});
 }
 

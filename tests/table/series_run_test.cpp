@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,9 +51,46 @@ using Csv = CsvTable;
 // totals are doubles.
 CsvTable run_csv(std::vector<std::string_view> args) { return test::run_csv(std::move(args)); }
 
-// Four kinds of row: settled at design, tripped, failed and not converged,
-// of unequal durations. The totals are worked out here from the rows'
-// figures and must agree to the last bit with the program's.
+// A total as the CSV of --totals prints it.
+struct Total {
+  std::string_view name;
+  double value;
+};
+
+void expect_totals(const Csv& totals, std::span<const Total> expected) {
+  ASSERT_EQ(totals.rows.size(), 1u);
+  for (const Total& t : expected) {
+    SCOPED_TRACE(t.name);
+    EXPECT_EQ(hex(totals.real(0, t.name)), hex(t.value));
+  }
+}
+
+// A row's figures that the totals take, as the CSV prints them.
+struct PrintedRow {
+  std::string_view gross_mwe, value_per_day, gain_loss_per_day, bp_alarm, dt_alarm, temp_alarm, status, hours;
+};
+
+void expect_rows(const Csv& table, std::span<const PrintedRow> expected) {
+  ASSERT_EQ(table.rows.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i + 1));
+    const PrintedRow& e = expected[i];
+    EXPECT_EQ(table.field(i, "gross_mwe"), e.gross_mwe);
+    EXPECT_EQ(table.field(i, "value_per_day"), e.value_per_day);
+    EXPECT_EQ(table.field(i, "gain_loss_per_day"), e.gain_loss_per_day);
+    EXPECT_EQ(table.field(i, "bp_alarm"), e.bp_alarm);
+    EXPECT_EQ(table.field(i, "dt_alarm"), e.dt_alarm);
+    EXPECT_EQ(table.field(i, "temp_alarm"), e.temp_alarm);
+    EXPECT_EQ(table.field(i, "status"), e.status);
+    EXPECT_EQ(table.field(i, "hours"), e.hours);
+  }
+}
+
+// Five kinds of row, of unequal durations: settled at design, tripped (its
+// output shown as 0), failed (its hours only), not converged (its last
+// step's figures) and settled at 75 F. The totals are the printed figures
+// weighed by hand, in double over the singles they print: MWh the output
+// times the hours, dollars the day's figure / 24 times the hours.
 TEST(SeriesRun, TotalsAreTheRowsFiguresWeighedByTheirHours) {
   SeriesFile file(
       "case,intake_temp_f,cleanliness,circ_gpm,recirc_frac,hours\n"
@@ -61,76 +99,76 @@ TEST(SeriesRun, TotalsAreTheRowsFiguresWeighedByTheirHours) {
       "failed,48,0.95,105000,0.00001,0.25\n"
       "cycling,48,0.95,311000,0.7,4\n"
       "warm,75,0.95,311000,0.00001,0.5\n");
-  Csv rows = run_csv({"--series", file.path()});
-  ASSERT_EQ(rows.rows.size(), 5u);
-  EXPECT_EQ(rows.field(1, "status"), "tripped; beyond fit");
-  EXPECT_EQ(rows.field(2, "status"), "Unable to compute");
-  EXPECT_EQ(rows.field(3, "status"), "not converged; beyond fit");
-
-  double hours = 0, mwh = 0, value = 0, gain = 0, bp[4] = {}, rise = 0, outlet = 0, beyond = 0;
-  double not_converged = 0, failed = 0;
-  for (std::size_t i = 0; i < rows.rows.size(); ++i) {
-    double h = rows.real(i, "hours");
-    hours += h;
-    if (rows.field(i, "status") == "Unable to compute") {
-      ++failed;
-      continue;
-    }
-    mwh += static_cast<double>(static_cast<float>(rows.real(i, "gross_mwe"))) * h;
-    value += static_cast<double>(static_cast<float>(rows.real(i, "value_per_day"))) / 24 * h;
-    gain += static_cast<double>(static_cast<float>(rows.real(i, "gain_loss_per_day"))) / 24 * h;
-    bp[static_cast<int>(rows.real(i, "bp_alarm"))] += h;
-    if (rows.real(i, "dt_alarm") == 1) rise += h;
-    if (rows.real(i, "temp_alarm") == 1) outlet += h;
-    if (rows.field(i, "status").find("beyond fit") != std::string::npos) beyond += h;
-    if (rows.field(i, "status").find("not converged") != std::string::npos) ++not_converged;
-  }
-  Csv totals = run_csv({"--series", file.path(), "--totals"});
-  ASSERT_EQ(totals.rows.size(), 1u);
-  const struct {
-    const char* name;
-    double value;
-  } expected[] = {
-      {"hours", hours},         {"rows", 5},
-      {"mwh", mwh},             {"value_usd", value},
-      {"gain_loss_usd", gain},  {"hours_bp_1", bp[1]},
-      {"hours_bp_2", bp[2]},    {"hours_trip", bp[3]},
-      {"hours_rise_limit", rise}, {"hours_outlet_limit", outlet},
-      {"hours_beyond_fit", beyond}, {"rows_not_converged", not_converged},
-      {"rows_failed", failed},
+  const PrintedRow rows[] = {
+      {"654.804932", "848627.188", "0", "0", "0", "0", "", "2"},
+      {"0", "-3249.81787", "-851877", "3", "1", "1", "tripped; beyond fit", "1.5"},
+      {"", "", "", "", "", "", "Unable to compute", "0.25"},
+      {"650.398743", "842916.75", "-5710.4209", "2", "0", "1", "not converged; beyond fit", "4"},
+      {"635.788879", "823982.375", "-24644.8047", "1", "0", "1", "", "0.5"},
   };
-  ASSERT_EQ(totals.header.size(), std::size(expected));
-  for (const auto& e : expected) {
-    SCOPED_TRACE(e.name);
-    EXPECT_EQ(hex(totals.real(0, e.name)), hex(e.value));
-  }
-  EXPECT_EQ(hours, 8.25) << "a failed row's hours count";
-  EXPECT_EQ(bp[3], 1.5);
-  EXPECT_EQ(failed, 1);
+  expect_rows(run_csv({"--series", file.path()}), rows);
+
+  const Total totals[] = {
+      {"hours", 8.25},  // 2 + 1.5 + 0.25 + 4 + 0.5: a failed row's hours count
+      {"rows", 5},
+      // 654.804931640625 x 2 + 0 x 1.5 + 650.3987426757812 x 4 + 635.7888793945312 x 0.5
+      // = 1309.60986328125 + 2601.594970703125 + 317.8944396972656
+      {"mwh", 4229.099273681641},
+      // 848627.1875 / 24 x 2 - 3249.81787109375 / 24 x 1.5 + 842916.75 / 24 x 4 + 823982.375 / 24 x 0.5
+      // = 70718.93229166667 - 203.11361694335938 + 140486.125 + 17166.299479166668
+      {"value_usd", 228168.24315388998},
+      // 0 - 851877 / 24 x 1.5 - 5710.4208984375 / 24 x 4 - 24644.8046875 / 24 x 0.5
+      // = -53242.3125 - 951.73681640625 - 513.4334309895834
+      {"gain_loss_usd", -54707.482747395836},
+      {"hours_bp_1", 0.5},          // warm
+      {"hours_bp_2", 4},            // cycling
+      {"hours_trip", 1.5},          // trip
+      {"hours_rise_limit", 1.5},    // trip
+      {"hours_outlet_limit", 6},    // trip, cycling and warm
+      {"hours_beyond_fit", 5.5},    // trip and cycling
+      {"rows_not_converged", 1},    // cycling
+      {"rows_failed", 1},           // failed
+  };
+  Csv printed = run_csv({"--series", file.path(), "--totals"});
+  EXPECT_EQ(printed.header.size(), std::size(totals));
+  expect_totals(printed, totals);
 }
 
-// The changed case of a row is the sweep point at the changed inputs, held
-// within the key limits (99.5 + 2 is held at 100).
-TEST(SeriesRun, ChangedRowsAreTheSweepRowsAtTheChangedInputs) {
+// The changed case of a row is the point at the changed inputs, held within
+// the key limits (99.5 + 2 is held at 100), in a series as in a sweep; the
+// difference is the changed output less the given one, exact in a single
+// for outputs this close.
+TEST(SeriesRun, ChangedRowsAreThePointsAtTheChangedInputs) {
+  struct Row {
+    const char* changed_to;  // the point the changed case is
+    std::string_view gross_mwe, changed_gross_mwe, delta_gross_mwe, changed_status;
+  };
+  const Row rows[] = {
+      {"intake_temp_f=50", "654.804932", "654.589233", "-0.215698242", ""},
+      {"intake_temp_f=62.5", "651.389099", "650.176514", "-1.21258545", ""},
+      {"intake_temp_f=100", "696.108215", "702.564514", "6.45629883", "beyond fit"},
+  };
   SeriesFile file("intake_temp_f\n48\n60.5\n99.5\n");
   Csv series = run_csv({"--series", file.path(), "--change", "intake_temp_f=2"});
-  const char* changed_to[] = {"intake_temp_f=50", "intake_temp_f=62.5", "intake_temp_f=100"};
-  for (std::size_t i = 0; i < 3; ++i) {
-    SCOPED_TRACE(changed_to[i]);
-    Csv point = run_csv({changed_to[i]});
-    const char* given_at[] = {"intake_temp_f=48", "intake_temp_f=60.5", "intake_temp_f=99.5"};
-    Csv given = run_csv({given_at[i]});
-    EXPECT_EQ(series.field(i, "changed_gross_mwe"), point.field(0, "gross_mwe"));
-    EXPECT_EQ(series.field(i, "changed_status"), point.field(0, "status"));
-    EXPECT_EQ(series.field(i, "gross_mwe"), given.field(0, "gross_mwe"));
-    float delta = static_cast<float>(static_cast<double>(std::strtof(point.field(0, "gross_mwe").c_str(), nullptr)) -
-                                     std::strtof(given.field(0, "gross_mwe").c_str(), nullptr));
-    EXPECT_EQ(hex(std::strtof(series.field(i, "delta_gross_mwe").c_str(), nullptr)), hex(delta));
+  ASSERT_EQ(series.rows.size(), std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.changed_to);
+    EXPECT_EQ(series.field(i, "gross_mwe"), row.gross_mwe);
+    EXPECT_EQ(series.field(i, "changed_gross_mwe"), row.changed_gross_mwe);
+    EXPECT_EQ(series.field(i, "delta_gross_mwe"), row.delta_gross_mwe);
+    EXPECT_EQ(series.field(i, "changed_status"), row.changed_status);
+    Csv point = run_csv({row.changed_to});
+    EXPECT_EQ(point.field(0, "gross_mwe"), row.changed_gross_mwe);
+    EXPECT_EQ(point.field(0, "status"), row.changed_status);
   }
-  // A sweep takes the change as well.
+  // A sweep takes the change as well: its rows at 48 and 49 F are changed
+  // to the points at 50 and 51 F.
   Csv sweep = run_csv({"intake_temp_f=48:49:1", "--change", "intake_temp_f=2"});
-  EXPECT_EQ(sweep.field(0, "changed_gross_mwe"), run_csv({"intake_temp_f=50"}).field(0, "gross_mwe"));
-  EXPECT_EQ(sweep.field(1, "changed_gross_mwe"), run_csv({"intake_temp_f=51"}).field(0, "gross_mwe"));
+  ASSERT_EQ(sweep.rows.size(), 2u);
+  EXPECT_EQ(sweep.field(0, "changed_gross_mwe"), "654.589233");
+  EXPECT_EQ(sweep.field(1, "changed_gross_mwe"), "654.449463");
+  EXPECT_EQ(run_csv({"intake_temp_f=51"}).field(0, "gross_mwe"), "654.449463");
 }
 
 // At full power and design otherwise the correction has turned over by
@@ -152,7 +190,9 @@ TEST(SeriesRun, BeyondFitWhereTheCorrectionHasTurnedOverOrTheOutputIsNotPositive
   }
 }
 
-// Every fault: one line on standard error, status 2, nothing printed.
+// Every fault of a series' file, its rows or a change on them: one line on
+// standard error, status 2, nothing printed. (Bad arguments that need no
+// file are cases of TableRun.BadArgumentsGiveOneLineExitTwoAndNoTable.)
 TEST(SeriesRun, FaultsAreOneLineStatusTwoAndNothingPrinted) {
   SeriesFile good("intake_temp_f\n48\n");
   SeriesFile unknown("intake_temp_f,intake_temp\n48,1\n");
@@ -176,12 +216,6 @@ TEST(SeriesRun, FaultsAreOneLineStatusTwoAndNothingPrinted) {
       {"file that cannot be opened", {"--series", good.path() + ".missing"}, ".missing: cannot be opened"},
       {"input also on the command line", {"--series", good.path(), "intake_temp_f=50"}, "the series gives intake_temp_f"},
       {"series with a sweep", {"--series", good.path(), "power_level=0.5:1:0.1"}, "cannot be combined with a sweep"},
-      {"totals without a series", {"--totals"}, "--totals needs --series"},
-      {"series given twice", {"--series", good.path(), "--series", good.path()}, "--series is given twice"},
-      {"series without a file", {"--series"}, "--series must be followed by a file name"},
-      {"change twice", {"--change", "circ_gpm=1", "--change", "circ_gpm=2"}, "circ_gpm is changed twice"},
-      {"change that is no number", {"--change", "circ_gpm=many"}, "'many' is not a number"},
-      {"change of no input", {"--change", "circ=1"}, "unknown input 'circ'"},
       {"change taking the flow to 0 on a later row", {"--series", flow.path(), "--change", "circ_gpm=-150000"},
        flow.path() + ":3:1: the change takes circ_gpm to 0, which is not above 0"},
       {"change of an input the series gives, named at its field", {"--series", labelled.path(), "--change", "circ_gpm=-311000"},
@@ -215,36 +249,57 @@ TEST(SeriesRun, FaultsAreOneLineStatusTwoAndNothingPrinted) {
 // MWe, nor the reverse a loss: the difference is summed over the rows both
 // cases computed, and the others are counted apart.
 TEST(SeriesRun, ChangeTotalsLeaveOutRowsThatFailedInOneCase) {
+  // Raised by 206,000 gpm: the failed row is solved at 311,000 gpm, the
+  // design row at 517,000 gpm.
   SeriesFile file("case,circ_gpm,hours\nfailed,105000,2\ndesign,311000,3\n");
   Csv rows = run_csv({"--series", file.path(), "--change", "circ_gpm=206000"});
   ASSERT_EQ(rows.rows.size(), 2u);
   EXPECT_EQ(rows.field(0, "status"), "Unable to compute");
   EXPECT_EQ(rows.field(0, "changed_status"), "");
+  EXPECT_EQ(rows.field(0, "changed_gross_mwe"), "654.804932");
   EXPECT_EQ(rows.field(0, "delta_gross_mwe"), "");
-  Csv raised = run_csv({"--series", file.path(), "--change", "circ_gpm=206000", "--totals"});
-  ASSERT_EQ(raised.rows.size(), 1u);
-  EXPECT_EQ(raised.field(0, "rows_failed_given_only"), "1");
-  EXPECT_EQ(raised.field(0, "rows_failed_changed_only"), "0");
-  // The figures are singles, printed so that they read back as such.
-  const double given_mwe = rows.number(1, "gross_mwe"), changed_mwe = rows.number(1, "changed_gross_mwe");
-  EXPECT_EQ(raised.real(0, "mwh"), given_mwe * 3);
-  EXPECT_EQ(raised.real(0, "changed_mwh"), static_cast<double>(rows.number(0, "changed_gross_mwe")) * 2 + changed_mwe * 3);
-  EXPECT_EQ(raised.real(0, "delta_mwh"), changed_mwe * 3 - given_mwe * 3);
-  EXPECT_LT(raised.real(0, "delta_mwh"), 10) << "the design row's small gain only";
+  EXPECT_EQ(rows.field(1, "gross_mwe"), "654.804932");
+  EXPECT_EQ(rows.field(1, "changed_gross_mwe"), "654.94696");
+  const Total raised[] = {
+      {"mwh", 1964.414794921875},           // 654.804931640625 x 3
+      {"changed_mwh", 3274.4507446289062},  // 654.804931640625 x 2 + 654.9469604492188 x 3
+      {"delta_mwh", 0.42608642578125},      // 1964.8408813476562 - 1964.414794921875: the design row only
+      {"value_usd", 106078.3984375},        // 848627.1875 / 24 x 3
+      {"delta_value_usd", 23.0078125},      // (848811.25 - 848627.1875) / 24 x 3
+      {"delta_gain_loss_usd", 23.0086669921875},  // 184.0693359375 / 24 x 3 - 0
+      {"rows_failed", 1},
+      {"changed_rows_failed", 0},
+      {"delta_rows_failed", 0},
+      {"rows_failed_given_only", 1},
+      {"rows_failed_changed_only", 0},
+  };
+  expect_totals(run_csv({"--series", file.path(), "--change", "circ_gpm=206000", "--totals"}), raised);
 
   // Lowered to where it fails: that row is no loss of its whole output.
+  // The other row's changed case, at 114,000 gpm, does not converge and is
+  // over both discharge limits.
   SeriesFile other("case,circ_gpm,hours\ndesign,311000,3\nhigh,320000,1\n");
   Csv lowered_rows = run_csv({"--series", other.path(), "--change", "circ_gpm=-206000"});
   ASSERT_EQ(lowered_rows.rows.size(), 2u);
   EXPECT_EQ(lowered_rows.field(0, "changed_status"), "Unable to compute");
   EXPECT_EQ(lowered_rows.field(1, "changed_status"), "not converged");
-  Csv lowered = run_csv({"--series", other.path(), "--change", "circ_gpm=-206000", "--totals"});
-  ASSERT_EQ(lowered.rows.size(), 1u);
-  EXPECT_EQ(lowered.field(0, "rows_failed_given_only"), "0");
-  EXPECT_EQ(lowered.field(0, "rows_failed_changed_only"), "1");
-  EXPECT_EQ(lowered.real(0, "delta_mwh"), static_cast<double>(lowered_rows.number(1, "changed_gross_mwe")) * 1 -
-                                               static_cast<double>(lowered_rows.number(1, "gross_mwe")) * 1);
-  EXPECT_EQ(lowered.field(0, "delta_rows_not_converged"), "1");
+  EXPECT_EQ(lowered_rows.field(1, "gross_mwe"), "654.899048");
+  EXPECT_EQ(lowered_rows.field(1, "changed_gross_mwe"), "652.378784");
+  const Total lowered[] = {
+      {"mwh", 2619.3138427734375},         // 654.804931640625 x 3 + 654.8990478515625 x 1
+      {"changed_mwh", 652.3787841796875},  // the failed row adds nothing
+      {"delta_mwh", -2.520263671875},      // 652.3787841796875 - 654.8990478515625
+      {"delta_value_usd", -136.09635416666424},   // 845482.875 / 24 - 848749.1875 / 24
+      {"delta_gain_loss_usd", -136.09423828125},  // -3144.287109375 / 24 - 121.974609375 / 24
+      {"delta_hours_rise_limit", 1},
+      {"delta_hours_outlet_limit", 1},
+      {"delta_rows_not_converged", 1},
+      {"changed_rows_failed", 1},
+      {"delta_rows_failed", 0},
+      {"rows_failed_given_only", 0},
+      {"rows_failed_changed_only", 1},
+  };
+  expect_totals(run_csv({"--series", other.path(), "--change", "circ_gpm=-206000", "--totals"}), lowered);
 }
 
 TEST(SeriesRun, BaselineThatDoesNotConvergeIsCapturedAndSaidSo) {

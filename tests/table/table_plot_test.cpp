@@ -8,9 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -30,36 +27,36 @@ using test::TempDir;
 using Csv = test::CsvTable;
 using test::curve_points;
 using test::drawn_of;
-using test::exists;
 using test::file_text;
 using test::has_text;
-using test::hex_colour;
 using test::is_inside;
 using test::is_well_formed;
 using test::tolerance;
 
 RunResult run(std::vector<std::string_view> args) { return test::run_table_command(std::move(args)); }
 
+// The marks as the chart draws them.
+constexpr std::string_view white_circle = "\u25CB";         // beyond fit
+constexpr std::string_view white_diamond = "\u25C7";        // not converged
+constexpr std::string_view white_down_triangle = "\u25BD";  // tripped
+constexpr std::string_view multiplication_sign = "\u00D7";  // failed
+constexpr std::string_view black_circle = "\u25CF";         // a sound row alone between marks
+
+// The curve of a chart of one outer value.
+constexpr std::string_view given_blue = "#1F54A8";
+
 // The mark a row's status calls for; empty for a row the line joins.
 std::string_view expected_mark(const std::string& status) {
-  if (status == "Unable to compute") return failed_mark;
-  if (status.find("not converged") != std::string::npos) return not_converged_mark;
-  if (status.find("tripped") != std::string::npos) return tripped_mark;
-  if (status.find("beyond fit") != std::string::npos) return beyond_fit_mark;
+  if (status == "Unable to compute") return multiplication_sign;
+  if (status.find("not converged") != std::string::npos) return white_diamond;
+  if (status.find("tripped") != std::string::npos) return white_down_triangle;
+  if (status.find("beyond fit") != std::string::npos) return white_circle;
   return {};
 }
 
-PlotWindow window_of(const Csv& csv, std::string_view field) {
-  double lowest = INFINITY, highest = -INFINITY;
-  for (std::size_t row = 0; row < csv.rows.size(); ++row) {
-    if (csv.field(row, field).empty()) continue;
-    double v = std::stod(csv.field(row, field));
-    lowest = std::min(lowest, v);
-    highest = std::max(highest, v);
-  }
-  return plot_y_window(lowest, highest);
-}
-
+// Each x axis below spans its points widened by a hundredth of their range
+// at each end, each y axis the figures that set it widened by a twentieth;
+// boxes are page units from the page's bottom-left corner.
 TEST(TablePlot, SweepChartPlotsEveryRowInOrder) {
   TempDir dir;
   std::string chart = dir.file("sweep.svg");
@@ -73,20 +70,27 @@ TEST(TablePlot, SweepChartPlotsEveryRowInOrder) {
   std::string svg = file_text(chart);
   ASSERT_TRUE(is_well_formed(svg));
   std::vector<Drawn> drawn = drawn_of(svg);
-  PlotLayout layout = plot_layout(2, 1);
-  PlotWindow x = plot_x_window(29, 100);
-  const char* figures[] = {"gross_mwe", "gain_loss_per_day"};
-  for (std::size_t panel = 0; panel < 2; ++panel) {
-    SCOPED_TRACE(figures[panel]);
-    const PlotBox& box = layout.panels[panel];
-    PlotWindow y = window_of(csv, figures[panel]);
-    std::vector<CurvePoint> points = curve_points(drawn, hex_colour(lane_colour(0, 1, false)), box, x, y);
+  const PlotWindow x = {28.29, 100.71};
+  const struct {
+    std::string_view figure;
+    PlotBox box;
+    PlotWindow y;
+  } panels[] = {
+      // 622.155945 to 702.564514 MWe.
+      {"gross_mwe", {104, 312, 740, 522}, {618.1355163574219, 706.5849426269531}},
+      // -42313.0859 to 61896.418 $/day.
+      {"gain_loss_per_day", {104, 88, 740, 298}, {-47523.5611328125, 67106.8931640625}},
+  };
+  for (const auto& panel : panels) {
+    SCOPED_TRACE(panel.figure);
+    const PlotBox& box = panel.box;
+    std::vector<CurvePoint> points = curve_points(drawn, std::string(given_blue), box, x, panel.y);
     ASSERT_EQ(points.size(), csv.rows.size());
     std::size_t marks = 0;
     for (std::size_t row = 0; row < points.size(); ++row) {
       SCOPED_TRACE("row " + std::to_string(row + 1));
       EXPECT_NEAR(points[row].x, std::stod(csv.field(row, "intake_temp_f")), tolerance(x, box.right - box.left));
-      EXPECT_NEAR(points[row].y, std::stod(csv.field(row, figures[panel])), tolerance(y, box.top - box.bottom));
+      EXPECT_NEAR(points[row].y, std::stod(csv.field(row, panel.figure)), tolerance(panel.y, box.top - box.bottom));
       EXPECT_EQ(points[row].glyph, expected_mark(csv.field(row, "status")));
       if (!points[row].glyph.empty()) ++marks;
     }
@@ -107,30 +111,30 @@ TEST(TablePlot, GridHasOneCurvePerOuterValue) {
 
   constexpr std::size_t outer_count = 5, inner_count = 8;
   ASSERT_EQ(csv.rows.size(), outer_count * inner_count);
-  PlotLayout layout = plot_layout(1, outer_count);
-  const PlotBox& box = layout.panels[0];
-  PlotWindow x = plot_x_window(200000, 340000);
-  PlotWindow y = window_of(csv, "gross_heat_rate");
-  std::vector<std::string> colours;
+  const PlotBox box = {104, 144, 740, 354};  // one panel over a strip of five lanes
+  const PlotWindow x = {198600, 341400};
+  const PlotWindow y = {9907.413671875, 10461.26796875};  // 9932.58887 to 10436.0928 Btu/kWh
+  // Dark to light along a sequential scale, first outer value first.
+  const std::string_view colours[outer_count] = {"#440154", "#3D3E7D", "#2E728C", "#309F82", "#5EC962"};
+  const std::string_view names[outer_count] = {"cleanliness 0.6", "cleanliness 0.7", "cleanliness 0.8",
+                                               "cleanliness 0.9", "cleanliness 1"};
+  std::vector<std::string> drawn_colours;
   for (const Drawn& d : drawn)
     if (d.is_line && is_inside(d.points.front(), box) && d.colour != "#D6D6D6" && d.colour != "#000000" &&
-        std::find(colours.begin(), colours.end(), d.colour) == colours.end())
-      colours.push_back(d.colour);
-  ASSERT_EQ(colours.size(), outer_count);
+        std::find(drawn_colours.begin(), drawn_colours.end(), d.colour) == drawn_colours.end())
+      drawn_colours.push_back(d.colour);
+  ASSERT_EQ(drawn_colours.size(), outer_count);
   for (std::size_t outer = 0; outer < outer_count; ++outer) {
-    SCOPED_TRACE("cleanliness " + csv.field(outer * inner_count, "cleanliness"));
-    std::string colour = hex_colour(lane_colour(outer, outer_count, false));
-    EXPECT_EQ(colours[outer], colour);
-    std::vector<CurvePoint> points = curve_points(drawn, colour, box, x, y);
+    SCOPED_TRACE(names[outer]);
+    EXPECT_EQ(drawn_colours[outer], colours[outer]);
+    std::vector<CurvePoint> points = curve_points(drawn, std::string(colours[outer]), box, x, y);
     ASSERT_EQ(points.size(), inner_count);
     for (std::size_t i = 0; i < inner_count; ++i) {
       std::size_t row = outer * inner_count + i;
       EXPECT_NEAR(points[i].x, std::stod(csv.field(row, "circ_gpm")), tolerance(x, box.right - box.left));
       EXPECT_NEAR(points[i].y, std::stod(csv.field(row, "gross_heat_rate")), tolerance(y, box.top - box.bottom));
     }
-    char value[32];
-    auto [end, ec] = std::to_chars(value, value + sizeof value, std::strtof(csv.field(outer * inner_count, "cleanliness").c_str(), nullptr));
-    EXPECT_TRUE(has_text(drawn, "cleanliness " + std::string(value, end)));  // named in the legend
+    EXPECT_TRUE(has_text(drawn, names[outer]));  // named in the legend
   }
 }
 
@@ -158,25 +162,29 @@ TEST(TablePlot, UnsoundRowsAreMarksThatBreakTheLine) {
   ASSERT_TRUE(is_well_formed(svg));
   std::vector<Drawn> drawn = drawn_of(svg);
 
-  PlotLayout layout = plot_layout(1, 1);
-  const PlotBox& box = layout.panels[0];
-  PlotWindow x = plot_x_window(*iso_seconds("2026-07-01"), *iso_seconds("2026-07-07"));
-  PlotWindow y = window_of(csv, "gross_mwe");
-  std::vector<CurvePoint> points = curve_points(drawn, hex_colour(lane_colour(0, 1, false)), box, x, y);
+  const PlotBox box = {104, 88, 740, 298};  // the one panel of a chart of one curve
+  constexpr double july_1 = 1782864000;     // 2026-07-01T00:00Z, s
+  constexpr double day = 86400;              // s
+  const PlotWindow x = {july_1 - 5184, july_1 + 6 * day + 5184};
+  // The computed rows' 651.230164 to 654.804932 MWe; the failed row's mark
+  // a 44th of the axis above its foot.
+  const PlotWindow y = {651.0514251708985, 654.9836700439453};
+  constexpr double failed_mark_y = 651.1407943725586;
+  std::vector<CurvePoint> points = curve_points(drawn, std::string(given_blue), box, x, y);
   struct Expected {
     std::string_view glyph;
     bool is_line_start;
   };
-  const Expected expected[] = {{"", true},   {"", false}, {failed_mark, false}, {lone_point_mark, false},
-                               {beyond_fit_mark, false}, {"", true}, {"", false}};
+  const Expected expected[] = {{"", true},   {"", false}, {multiplication_sign, false}, {black_circle, false},
+                               {white_circle, false}, {"", true}, {"", false}};
   ASSERT_EQ(points.size(), std::size(expected));
   for (std::size_t row = 0; row < points.size(); ++row) {
     SCOPED_TRACE("row " + std::to_string(row + 1));
     EXPECT_EQ(points[row].glyph, expected[row].glyph);
     EXPECT_EQ(points[row].is_line_start, expected[row].is_line_start);
-    EXPECT_NEAR(points[row].x, *iso_seconds(csv.field(row, "day")), tolerance(x, box.right - box.left));
+    EXPECT_NEAR(points[row].x, july_1 + static_cast<double>(row) * day, tolerance(x, box.right - box.left));
     if (row == 2) {
-      EXPECT_NEAR(points[row].y, failed_mark_y(y), tolerance(y, box.top - box.bottom));
+      EXPECT_NEAR(points[row].y, failed_mark_y, tolerance(y, box.top - box.bottom));
       continue;
     }
     EXPECT_NEAR(points[row].y, std::stod(csv.field(row, "gross_mwe")), tolerance(y, box.top - box.bottom));
@@ -240,12 +248,12 @@ TEST(TablePlot, TrippedAndUnconvergedRowsLeaveTheYRangeToTheOthers) {
        {"circ_gpm=100000:340000:20000", "intake_temp_f=60", "--plot-figures", "gross_mwe"},
        {{"630", 99.49, 125.98}, {"640", 99.49, 165.14}, {"650", 99.49, 204.29}, {"660", 99.49, 243.45},
         {"670", 99.49, 282.60}},
-       {{tripped_mark, 110.24, 92.50}, {not_converged_mark, 162.21, 235.24}}},
+       {{white_down_triangle, 110.24, 92.50}, {white_diamond, 162.21, 235.24}}},
       {"every row tripped",
        {"circ_gpm=90000:100000:10000", "intake_temp_f=60", "--plot-figures", "backpressure"},
        {{"30", 99.49, 111.97}, {"32", 99.49, 154.94}, {"34", 99.49, 197.94}, {"36", 99.49, 240.91},
         {"38", 99.49, 283.88}},
-       {{tripped_mark, 110.24, 288.45}, {tripped_mark, 733.76, 97.55}}},
+       {{white_down_triangle, 110.24, 288.45}, {white_down_triangle, 733.76, 97.55}}},
   };
   const PlotBox panel = {104, 88, 740, 298};  // the one panel of a chart of one curve
   for (const Case& c : cases) {
@@ -257,16 +265,15 @@ TEST(TablePlot, TrippedAndUnconvergedRowsLeaveTheYRangeToTheOthers) {
     RunResult r = run(args);
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<Drawn> drawn = drawn_of(file_text(chart));
-    ASSERT_EQ(plot_layout(1, 1).panels[0].bottom, panel.bottom);
     expect_texts(y_labels(drawn, panel), c.y_ticks);
-    expect_texts(marks_within(drawn, panel, {tripped_mark, not_converged_mark}), c.marks);
+    expect_texts(marks_within(drawn, panel, {white_down_triangle, white_diamond}), c.marks);
     EXPECT_TRUE(has_text(drawn, "tripped"));  // the legend names the mark
   }
 }
 
 // The x labels under the strip of a chart of two panels and one curve.
 std::vector<test::DrawnText> x_labels(const std::vector<Drawn>& drawn) {
-  PlotBox strip = plot_layout(2, 1).strip;
+  const PlotBox strip = {104, 60, 740, 74};
   return test::texts_within(drawn, {strip.left - 40, strip.bottom - 20, strip.right + 40, strip.bottom});
 }
 
@@ -352,33 +359,6 @@ TEST(TablePlot, EachFormatWritesACompleteFileOfItsKind) {
   }
 }
 
-TEST(TablePlot, BadFigureListIsAUsageError) {
-  struct Case {
-    std::string_view figures;
-    std::string_view named;  // what the message must name
-  } cases[] = {
-      {"gross_mwe,gain_loss", "'gain_loss'"},
-      {"intake_temp_f", "'intake_temp_f'"},  // an input, not a result
-      {"gross_mwe,", "''"},
-      {"gross_mwe,gross_mwe", "gross_mwe is given twice"},
-      {"gross_mwe,backpressure,cond_dt_f,steam_flow", "at most 3"},
-  };
-  TempDir dir;
-  std::string chart = dir.file("chart.svg");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.figures);
-    RunResult r = run({"intake_temp_f=29:30:1", "--plot", chart, "--plot-figures", c.figures});
-    EXPECT_EQ(r.status, table_status_bad_arguments);
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
-    EXPECT_FALSE(exists(chart));
-  }
-  RunResult alone = run({"--plot-figures", "gross_mwe"});
-  EXPECT_EQ(alone.status, table_status_bad_arguments);
-  EXPECT_EQ(alone.out, "");
-}
-
 TEST(TablePlot, UnwritablePathIsAnErrorThatNamesItAfterTheTable) {
   TempDir dir;
   std::string missing_folder = dir.file("no such folder/chart.svg");
@@ -391,8 +371,8 @@ TEST(TablePlot, UnwritablePathIsAnErrorThatNamesItAfterTheTable) {
     EXPECT_EQ(r.out, run({"intake_temp_f=29:31:1"}).out);  // the table all the same
     EXPECT_NE(r.err.find("'" + path + "'"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"folder.svg"}) << "no new file left beside either";
   }
-  EXPECT_FALSE(exists(missing_folder));
 }
 
 }  // namespace

@@ -177,23 +177,51 @@ TEST(TableRow, FailedAndUnsettledPointsAreRowsAndTheTableGoesOn) {
   EXPECT_NE(unsettled.out.find("  not converged; beyond fit\n"), std::string::npos) << unsettled.out;
 }
 
+// The marginal is the change of the gain from the row before, per unit of
+// the inner input: (219.111328 - 207.008789) / 0.5 = 24.2050781. In a grid
+// it is measured within each outer value's block: a block's first row has
+// none, rather than the step across the outer input.
 TEST(TableRow, MarginalIsTheGainChangePerUnitAlongTheInnerSweep) {
-  CsvTable line = run_csv({"intake_temp_f=29:30:0.5"});
-  ASSERT_EQ(line.rows.size(), 3u);
-  EXPECT_EQ(line.field(0, "marginal_per_intake_temp_f"), "");
-  float expected = static_cast<float>((Extended(line.number(1, "gain_loss_per_day")) - line.number(0, "gain_loss_per_day")) / 0.5L);
-  EXPECT_EQ(hex(line.number(1, "marginal_per_intake_temp_f")), hex(expected));
-
-  CsvTable grid = run_csv({"cleanliness=0.8:0.9:0.1", "intake_temp_f=29:30:0.5"});
-  ASSERT_EQ(grid.rows.size(), 6u);
+  struct Row {
+    std::string_view intake_temp_f, gain_loss_per_day, marginal;
+  };
+  const Row line_rows[] = {
+      {"29", "207.008789", ""},
+      {"29.5", "219.111328", "24.2050781"},
+      {"30", "231.292969", "24.3632812"},  // (231.292969 - 219.111328) / 0.5
+  };
+  const Row grid_rows[] = {
+      {"29", "392.660156", ""},             // cleanliness 0.8
+      {"29.5", "393.37207", "1.42382812"},  // (393.37207 - 392.660156) / 0.5
+      {"30", "393.292969", "-0.158203125"},
+      {"29", "281.285156", ""},             // cleanliness 0.9
+      {"29.5", "291.963867", "21.3574219"},
+      {"30", "302.405273", "20.8828125"},
+  };
+  struct Case {
+    std::string_view name;
+    std::vector<std::string_view> args;
+    std::vector<Row> rows;
+  } cases[] = {
+      {"a sweep", {"intake_temp_f=29:30:0.5"}, {std::begin(line_rows), std::end(line_rows)}},
+      {"a grid", {"cleanliness=0.8:0.9:0.1", "intake_temp_f=29:30:0.5"}, {std::begin(grid_rows), std::end(grid_rows)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CsvTable table = run_csv(c.args);
+    ASSERT_EQ(table.rows.size(), c.rows.size());
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      SCOPED_TRACE("row " + std::to_string(i + 1));
+      EXPECT_EQ(table.field(i, "intake_temp_f"), c.rows[i].intake_temp_f);
+      EXPECT_EQ(table.field(i, "gain_loss_per_day"), c.rows[i].gain_loss_per_day);
+      EXPECT_EQ(table.field(i, "marginal_per_intake_temp_f"), c.rows[i].marginal);
+    }
+  }
+  CsvTable grid = run_csv(cases[1].args);
   EXPECT_EQ(grid.header.at(0), "cleanliness");
   EXPECT_EQ(grid.header.at(1), "intake_temp_f");
   const std::string outer[] = {"0.8", "0.8", "0.8", "0.9", "0.9", "0.9"};
-  for (std::size_t i = 0; i < 6; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(grid.field(i, "cleanliness"), outer[i]);
-    EXPECT_EQ(grid.field(i, "marginal_per_intake_temp_f").empty(), i % 3 == 0);
-  }
+  for (std::size_t i = 0; i < std::size(outer); ++i) EXPECT_EQ(grid.field(i, "cleanliness"), outer[i]) << "row " << i + 1;
   RunResult text = run({"cleanliness=0.8:0.9:0.1", "intake_temp_f=29:30:0.5"});
   EXPECT_NE(text.out.find("\n\n       0.90           29.0"), std::string::npos) << text.out;  // blocks apart
 }
@@ -202,8 +230,11 @@ TEST(TableRow, GivenBaselineIsCapturedAfterItsPassAsAlt1Would) {
   CsvTable at_baseline = run_csv({"intake_temp_f=48:75:27", "--baseline", "intake_temp_f=75"});
   ASSERT_EQ(at_baseline.rows.size(), 2u);
   EXPECT_EQ(at_baseline.field(1, "gain_loss_per_day"), "0");
-  float design_gain = static_cast<float>((54 * (Extended(654.80493f) - 635.7889f)) * 24);
-  EXPECT_EQ(hex(at_baseline.number(0, "gain_loss_per_day")), hex(design_gain));
+  // The design point's 654.804932 MWe against the baseline's 635.788879, at
+  // $54 a MWh for 24 hours: 19.016052 x 54 x 24.
+  EXPECT_EQ(at_baseline.field(0, "gross_mwe"), "654.804932");
+  EXPECT_EQ(at_baseline.field(1, "gross_mwe"), "635.788879");
+  EXPECT_EQ(hex(at_baseline.number(0, "gain_loss_per_day")), hex(24644.8047f));
 
   // A baseline pass that trips shows 0 MWe, and that is what Alt-1 takes.
   CsvTable tripped = run_csv({"--baseline", "vacuum_loss_inhg=6"});
@@ -285,6 +316,21 @@ TEST(TableRun, BadArgumentsGiveOneLineExitTwoAndNoTable) {
       {{"--series", "-", "--delimiter", "ab"}, "'ab' is no separator"},
       {{"--series", "-", "--delimiter", "\""}, "cannot separate fields"},
       {{"--series", "-", "--label"}, "--label must be followed by the label column's name"},
+      {{"--series"}, "--series must be followed by a file name"},
+      {{"--series", "-", "--series", "-"}, "--series is given twice"},
+      {{"--totals"}, "--totals needs --series"},
+      {{"--change", "circ_gpm=1", "--change", "circ_gpm=2"}, "circ_gpm is changed twice"},
+      {{"--change", "circ_gpm=many"}, "'many' is not a number"},
+      {{"--change", "circ=1"}, "unknown input 'circ'"},
+      {{"--plot-figures", "gross_mwe"}, "--plot-figures needs --plot"},
+      {{"intake_temp_f=29:30:1", "--plot", "chart.svg", "--plot-figures", "gross_mwe,gain_loss"},
+       "gross_mwe,gain_loss: 'gain_loss' is no figure of the table"},
+      {{"intake_temp_f=29:30:1", "--plot", "chart.svg", "--plot-figures", "intake_temp_f"},
+       "'intake_temp_f' is no figure of the table"},  // an input, not a result
+      {{"intake_temp_f=29:30:1", "--plot", "chart.svg", "--plot-figures", "gross_mwe,"}, "'' is no figure of the table"},
+      {{"intake_temp_f=29:30:1", "--plot", "chart.svg", "--plot-figures", "gross_mwe,gross_mwe"}, "gross_mwe is given twice"},
+      {{"intake_temp_f=29:30:1", "--plot", "chart.svg", "--plot-figures", "gross_mwe,backpressure,cond_dt_f,steam_flow"},
+       "a chart shows at most 3 figures"},
   };
   for (const Case& c : cases) {
     std::string args;
