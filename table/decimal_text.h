@@ -4,6 +4,7 @@
 // form, so that a row, a message and a chart write a number alike.
 #pragma once
 
+#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,18 @@ std::string shortest_decimal(double value);
 std::string shortest_single(float value);
 
 // As printf's %.9g writes `value`: nine significant digits, which read a
-// single back as itself. Figures in CSV, points in messages.
+// single back as itself. Figures in CSV (a single's own digits, as fast as
+// they come), points in messages.
+inline void append_nine_digits(std::string& text, float value) {
+  char digits[32];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 9);
+  text.append(digits, end);
+}
+inline std::string nine_digits(float value) {
+  std::string text;
+  append_nine_digits(text, value);
+  return text;
+}
 std::string nine_digits(double value);
 
 // A decimal number ("-1234567.89") with its thousands grouped by commas.

@@ -1,17 +1,15 @@
 #include "table/point_solver.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 namespace corvale {
 namespace {
 
-// The changed case's inputs at a point, or the error naming `where`.
-std::vector<InputSetting> changed_at(const PlantState& start, std::span<const InputSetting> point,
-                                     std::span<const InputChange> changes, std::string_view where) {
-  PlantState s = start;
-  apply_inputs(s, point);
-  return changed_inputs(s, changes, where);
-}
+// Most inputs a changed point sets: each input once as the point's own,
+// once as changed.
+constexpr std::size_t most_changed_point_inputs = 2 * std::size(operator_input_table);
 
 }  // namespace
 
@@ -22,19 +20,27 @@ void ChangedSolver::add_columns(TableLayout& layout) const {
 
 void ChangedSolver::check(const StudyPoint& point, const PointSource& source) const {
   base_.check(point, source);
-  // Each change on its own, so that the message names its input's place.
-  for (const InputChange& change : changes_)
-    (void)changed_at(start_, point.inputs, std::span(&change, 1), source.place(point, *change.input));
+  // Each change on its own, so that the message names its input's place,
+  // found only when there is a message to give.
+  std::vector<InputSetting> changed;
+  for (const InputChange& change : changes_) {
+    try {
+      changed_inputs(start_, point.inputs, std::span(&change, 1), {}, changed);
+    } catch (const TableUsageError&) {
+      changed_inputs(start_, point.inputs, std::span(&change, 1), source.place(point, *change.input), changed);
+    }
+  }
 }
 
 void ChangedSolver::solve(const StudyPoint& point, SolvedPoint& solved) const {
   base_.solve(point, solved);
-  solved.changed_inputs = changed_at(start_, point.inputs, changes_, {});
+  changed_inputs(start_, point.inputs, changes_, {}, solved.changed_inputs);
   // The changed point: its own inputs, then the changed ones over them.
-  std::vector<InputSetting> inputs(point.inputs.begin(), point.inputs.end());
-  inputs.insert(inputs.end(), solved.changed_inputs.begin(), solved.changed_inputs.end());
+  std::array<InputSetting, most_changed_point_inputs> inputs;
+  const auto end = std::copy(solved.changed_inputs.begin(), solved.changed_inputs.end(),
+                             std::copy(point.inputs.begin(), point.inputs.end(), inputs.begin()));
   StudyPoint changed_point = point;
-  changed_point.inputs = inputs;
+  changed_point.inputs = std::span(inputs.begin(), end);
   SolvedPoint changed;
   base_.solve(changed_point, changed);
   solved.changed = changed.given;

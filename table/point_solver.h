@@ -31,6 +31,9 @@ class PointSolver {
   virtual ~PointSolver() = default;
   // Appends the solver's own columns to `layout`.
   virtual void add_columns(TableLayout& layout) const = 0;
+  // Whether check() looks at points at all: a study whose solvers check
+  // nothing is not read through an extra time.
+  virtual bool checks_points() const = 0;
   // Throws TableUsageError, naming the point's place in `source`, when the
   // point cannot be solved.
   virtual void check(const StudyPoint& point, const PointSource& source) const = 0;
@@ -42,6 +45,7 @@ class GivenSolver final : public PointSolver {
  public:
   explicit GivenSolver(const PlantState& start) : start_(start) {}
   void add_columns(TableLayout&) const override {}
+  bool checks_points() const override { return false; }
   void check(const StudyPoint&, const PointSource&) const override {}
   void solve(const StudyPoint& point, SolvedPoint& solved) const override {
     solved.given = solve_point(start_, point.inputs);
@@ -59,6 +63,7 @@ class ChangedSolver final : public PointSolver {
   ChangedSolver(const PointSolver& base, const PlantState& start, std::span<const InputChange> changes)
       : base_(base), start_(start), changes_(changes) {}
   void add_columns(TableLayout& layout) const override;
+  bool checks_points() const override { return true; }
   void check(const StudyPoint& point, const PointSource& source) const override;
   void solve(const StudyPoint& point, SolvedPoint& solved) const override;
 

@@ -58,9 +58,6 @@ void Spool::rewind() {
   read_at_ = 0;
 }
 
-// What is read from: the bytes in memory, when nothing went to the file.
-const std::string& Spool::source() const { return file_ ? read_ : memory_; }
-
 // Reads the next bytes of the file behind what is left to take; false at
 // its end (or when nothing was spilled).
 bool Spool::refill() {

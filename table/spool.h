@@ -58,7 +58,8 @@ class Spool {
  private:
   void spill();
   bool refill();
-  const std::string& source() const;
+  // What is read from: the bytes in memory, when nothing went to the file.
+  const std::string& source() const { return file_ ? read_ : memory_; }
   [[noreturn]] void failed(const char* doing) const;
 
   std::string what_;

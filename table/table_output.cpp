@@ -22,7 +22,6 @@ int text_width(std::string_view heading, std::string_view mask) {
   return static_cast<int>(std::max(heading.size(), format_using(mask, 0).size()));
 }
 
-std::string csv_number(float value);
 std::string grouped_hours(double hours);
 
 // An input's screen mask with at least `decimals` fraction digits.
@@ -85,7 +84,6 @@ std::optional<std::string> text_of(const TableColumn& c, const TableLine& line, 
   return std::nullopt;
 }
 
-std::string csv_number(float value) { return nine_digits(value); }
 
 // Hours with two decimals and thousands grouped: "8,760.00".
 std::string grouped_hours(double hours) { return grouped_fixed(hours, 2); }
@@ -253,16 +251,15 @@ std::string csv_heading(const TableLayout& layout) {
   return line + "\n";
 }
 
+std::string text_field(const TableColumn& c, const TableLine& line) {
+  if (std::optional<std::string> text = text_of(c, line, false)) return *text;
+  std::optional<float> value = column_value(c, line);
+  return value ? render_field(c.field, *value) : std::string();
+}
+
 std::vector<std::string> text_fields(const TableLayout& layout, const TableLine& line) {
   std::vector<std::string> fields;
-  for (const TableColumn& c : layout.columns) {
-    if (std::optional<std::string> text = text_of(c, line, false)) {
-      fields.push_back(*text);
-      continue;
-    }
-    std::optional<float> value = column_value(c, line);
-    fields.push_back(value ? render_field(c.field, *value) : std::string());
-  }
+  for (const TableColumn& c : layout.columns) fields.push_back(text_field(c, line));
   return fields;
 }
 
@@ -287,7 +284,10 @@ std::string csv_line(const TableLayout& layout, const TableLine& line) {
     if (std::optional<std::string> field = text_of(c, line, true)) {
       text += *field;
     } else if (std::optional<float> value = column_value(c, line)) {
-      text += is_input_column(c) ? shortest_single(*value) : csv_number(*value);
+      if (is_input_column(c))
+        text += shortest_single(*value);
+      else
+        append_nine_digits(text, *value);  // straight into the line: the bulk of a CSV
     }
     is_first = false;
   }

@@ -124,6 +124,8 @@ std::string row_status(const TableRow& row);
 // The text fields of a line before alignment, one per column (empty where
 // there is no figure), as format_using renders them.
 std::vector<std::string> text_fields(const TableLayout& layout, const TableLine& line);
+// The text field of one column.
+std::string text_field(const TableColumn& column, const TableLine& line);
 inline std::vector<std::string> text_fields(const TableLayout& layout, const TableRow& row) {
   return text_fields(layout, TableLine{row});
 }

@@ -105,14 +105,25 @@ TableRow solve_changed_point(const PlantState& start, std::span<const InputSetti
   return solve_from(s, given);
 }
 
-std::vector<InputSetting> changed_inputs(const PlantState& point, std::span<const InputChange> changes,
-                                         std::string_view where) {
-  std::vector<InputSetting> changed;
-  changed.reserve(changes.size());
+namespace {
+
+// An input's value at the point that sets `point` on top of `start`: its
+// last setting there (as apply_inputs leaves it), else the start's.
+float value_at(const PlantState& start, std::span<const InputSetting> point, const OperatorInput& input) {
+  for (auto setting = point.rbegin(); setting != point.rend(); ++setting)
+    if (setting->input == &input) return setting->value;
+  return (start.*input.field).value();
+}
+
+}  // namespace
+
+void changed_inputs(const PlantState& start, std::span<const InputSetting> point, std::span<const InputChange> changes,
+                    std::string_view where, std::vector<InputSetting>& changed) {
+  changed.clear();
   for (const InputChange& c : changes) {
     Single value;
     try {
-      value = Extended(point.*c.input->field) + Extended(c.delta);
+      value = Extended(value_at(start, point, *c.input)) + Extended(c.delta);
     } catch (const Failure&) {
       throw TableUsageError(std::string(where) + ": the change takes " + std::string(c.input->name) +
                             " beyond the range of a single");
@@ -120,12 +131,10 @@ std::vector<InputSetting> changed_inputs(const PlantState& point, std::span<cons
     float held = held_within_key_limits(*c.input, value.value());
     if (!is_within_limits(*c.input, held)) {
       throw TableUsageError(std::string(where) + ": the change takes " + std::string(c.input->name) + " to " +
-                            nine_digits(held) +
-                            ", which is not " + limits_text(*c.input));
+                            nine_digits(held) + ", which is not " + limits_text(*c.input));
     }
     changed.push_back({c.input, held});
   }
-  return changed;
 }
 
 std::optional<float> marginal_gain(const TableRow& before, const TableRow& after, int axis) {

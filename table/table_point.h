@@ -70,12 +70,12 @@ std::optional<float> marginal_gain(const TableRow& before, const TableRow& after
 // Sets each input of `settings` in the plant.
 void apply_inputs(PlantState& s, std::span<const InputSetting> settings);
 
-// The inputs of the changed case of a point whose plant, with the point's
-// own inputs set, is `point`: one setting per change, in order. Throws
+// The inputs of the changed case of the point that sets `point` on top of
+// `start`, into `changed`: one setting per change, in order. Throws
 // TableUsageError (naming `where`) when a change takes the circulating
 // flow, which no key limit holds, to 0 or below.
-std::vector<InputSetting> changed_inputs(const PlantState& point, std::span<const InputChange> changes,
-                                         std::string_view where);
+void changed_inputs(const PlantState& start, std::span<const InputSetting> point, std::span<const InputChange> changes,
+                    std::string_view where, std::vector<InputSetting>& changed);
 
 // One pass from `start` with `given`, then `changed`, set on top of its
 // inputs: the changed case of a point. Its swept values are those of

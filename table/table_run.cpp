@@ -62,6 +62,7 @@ struct SolverChain {
 };
 
 void check_points(PointSource& points, const PointSolver& solver) {
+  if (!solver.checks_points()) return;
   points.rewind();
   StudyPoint point;
   while (points.next(point)) solver.check(point, points);

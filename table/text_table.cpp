@@ -46,12 +46,12 @@ void TextTable::start_block() { spool_.append_byte(block_record); }
 
 void TextTable::add(const TableLine& line) {
   const bool is_failed = line.row.status == PointStatus::unable_to_compute;
-  const std::vector<std::string> fields = text_fields(layout_, line);
-  const std::size_t shown = is_failed ? row_input_columns(layout_) : fields.size();
+  const std::size_t shown = is_failed ? row_input_columns(layout_) : layout_.columns.size();
   spool_.append_byte(is_failed ? failed_record : row_record);
   for (std::size_t i = 0; i < shown; ++i) {
-    widths_[i] = std::max(widths_[i], fields[i].size());
-    spool_.append_field(fields[i]);
+    const std::string field = text_field(layout_.columns[i], line);
+    widths_[i] = std::max(widths_[i], field.size());
+    spool_.append_field(field);
   }
   const std::string status = row_status(line.row);
   spool_.append_field(status);
