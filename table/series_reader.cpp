@@ -33,8 +33,6 @@
 namespace corvale {
 namespace {
 
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-
 using Place = SeriesPlace;
 
 // libcsv's parser, freed on every way out.
@@ -58,7 +56,9 @@ struct CsvParser {
 class SeriesReader::State {
  public:
   State(std::string_view file_name, const SeriesOptions& options, SeriesSink* sink)
-      : builder_(file_name, options, sink), delimiter_(options.delimiter), csv_(options.delimiter) {}
+      : builder_(file_name, options, sink),
+        scanner_(options.delimiter, [this](const Place& at, std::string_view reason) { fail(at, reason); }),
+        csv_(options.delimiter) {}
 
   // Reads the next bytes of the input.
   void feed(std::string_view bytes);
@@ -67,17 +67,12 @@ class SeriesReader::State {
   Series finish();
 
   // The place the input has been read up to.
-  const Place& place() const { return place_; }
+  const Place& place() const { return scanner_.place(); }
 
   [[noreturn]] void fail(const Place& at, std::string_view reason) const { builder_.fail(at, reason); }
 
  private:
-  bool is_field_end(char c) const { return c == delimiter_ || c == '\r' || c == '\n'; }
-  // A byte that neither ends a field nor is a fault of the scan.
-  bool is_plain(char c) const { return !is_field_end(c) && c != '\0'; }
   void feed_without_mark(std::string_view bytes);
-  void scan_byte(char byte);
-  void scan_plain_run(std::size_t run);
   void parse(std::string_view segment, const Place& end_place);
   void take_field(std::string_view text);
   void end_row();
@@ -88,17 +83,9 @@ class SeriesReader::State {
   void run_callback(Action action);
 
   SeriesBuilder builder_;
-  char delimiter_;
+  SeriesScanner scanner_;
   CsvParser csv_;
-  Place place_;                     // of the next byte to scan
-  Place field_place_;               // where the current field began
-  Place segment_end_place_;         // of the last byte of the segment being parsed
-  bool is_awaiting_field_ = true;   // no field has begun since the last one ended
-  bool is_awaiting_row_ = true;     // ... and that was the end of a row (or the input began)
-  std::optional<Place> lone_cr_;    // a carriage return outside a field, until its line feed
-  std::size_t line_bytes_ = 0;      // bytes of the current line so far, carriage returns not counted
-  std::size_t mark_bytes_seen_ = 0; // bytes of a byte-order mark held back at the start
-  bool is_past_start_ = false;      // the byte-order mark has been looked for
+  Place segment_end_place_;  // of the last byte of the segment being parsed
   std::exception_ptr callback_failure_;
 };
 
@@ -109,7 +96,7 @@ void SeriesReader::State::on_field(void* bytes, std::size_t size, void* self) {
 
 void SeriesReader::State::on_row_end(int terminator, void* self) {
   auto* parser = static_cast<SeriesReader::State*>(self);
-  if (terminator == CSV_CR) parser->lone_cr_ = parser->segment_end_place_;
+  if (terminator == CSV_CR) parser->scanner_.carriage_return_ended_row(parser->segment_end_place_);
   parser->run_callback([&] { parser->end_row(); });
 }
 
@@ -124,85 +111,20 @@ void SeriesReader::State::run_callback(Action action) {
 }
 
 void SeriesReader::State::feed(std::string_view bytes) {
-  // The mark is held back byte by byte: a file may begin with part of it.
-  while (!is_past_start_ && !bytes.empty()) {
-    if (bytes.front() != byte_order_mark[mark_bytes_seen_]) {
-      is_past_start_ = true;
-      feed_without_mark(byte_order_mark.substr(0, mark_bytes_seen_));
-      break;
-    }
-    bytes.remove_prefix(1);
-    if (++mark_bytes_seen_ == byte_order_mark.size()) {
-      is_past_start_ = true;
-      place_.offset = byte_order_mark.size();  // the column stays 1: no editor shows the mark
-    }
-  }
+  std::string_view held;
+  scanner_.take_mark(bytes, held);
+  feed_without_mark(held);
   feed_without_mark(bytes);
 }
 
 void SeriesReader::State::feed_without_mark(std::string_view bytes) {
   while (!bytes.empty()) {
-    std::size_t size = 0;
-    Place end_place = place_;
-    while (size < bytes.size()) {
-      // Most bytes are plain: scanned a run at a time, up to the line limit.
-      std::size_t run = 0;
-      const std::size_t run_limit = std::min(bytes.size() - size, series_line_limit_bytes - line_bytes_);
-      while (run < run_limit && is_plain(bytes[size + run])) ++run;
-      if (run > 0) {
-        scan_plain_run(run);
-        size += run;
-        end_place = {place_.line, place_.column - 1, place_.offset - 1};
-        continue;
-      }
-      const char byte = bytes[size];
-      // Faults of the scan are reported after the bytes before them have
-      // been parsed, so that the first fault in the file is the one named.
-      if (byte == '\0' || (line_bytes_ == series_line_limit_bytes && byte != '\n' && byte != '\r')) {
-        parse(bytes.substr(0, size), end_place);
-        fail(place_, byte == '\0' ? "a NUL byte" : "a line longer than " + std::to_string(series_line_limit_bytes) + " bytes");
-      }
-      end_place = place_;
-      scan_byte(byte);
-      ++size;
-      if (is_field_end(byte)) break;
-    }
-    parse(bytes.substr(0, size), end_place);
-    bytes.remove_prefix(size);
-  }
-}
-
-// scan_byte for `run` plain bytes (none ends a line) at once.
-void SeriesReader::State::scan_plain_run(std::size_t run) {
-  if (lone_cr_) fail(*lone_cr_, "a carriage return not followed by a line feed");
-  if (is_awaiting_field_) {
-    field_place_ = place_;
-    is_awaiting_field_ = false;
-  }
-  place_.offset += run;
-  place_.column += static_cast<long>(run);
-  line_bytes_ += run;
-}
-
-// Keeps the place, notes where a field begins, and checks line ends.
-void SeriesReader::State::scan_byte(char byte) {
-  if (lone_cr_) {
-    if (byte != '\n') fail(*lone_cr_, "a carriage return not followed by a line feed");
-    lone_cr_.reset();
-  }
-  if (is_awaiting_field_ && !(is_awaiting_row_ && (byte == '\r' || byte == '\n'))) {
-    field_place_ = place_;
-    is_awaiting_field_ = false;
-  }
-  if (is_awaiting_row_ && is_awaiting_field_ && byte == '\r') lone_cr_ = place_;
-  ++place_.offset;
-  if (byte == '\n') {
-    ++place_.line;
-    place_.column = 1;
-    line_bytes_ = 0;
-  } else {
-    ++place_.column;
-    if (byte != '\r') ++line_bytes_;
+    const SeriesScanner::Segment segment = scanner_.next_segment(bytes);
+    parse(bytes.substr(0, segment.size), segment.end_place);
+    // Faults of the scan are reported after the bytes before them have
+    // been parsed, so that the first fault in the file is the one named.
+    if (segment.fault != SeriesScanner::Fault::none) fail(scanner_.place(), SeriesScanner::fault_text(segment.fault));
+    bytes.remove_prefix(segment.size);
   }
 }
 
@@ -216,27 +138,24 @@ void SeriesReader::State::parse(std::string_view segment, const Place& end_place
     if (csv_error(&csv_.state) != CSV_EPARSE) throw std::bad_alloc();
     // The segment's bytes before the last all lie on one line.
     const std::size_t back = segment.size() - 1 - parsed;
-    fail({end_place.line, end_place.column - static_cast<long>(back), end_place.offset - back}, segment[parsed] == '"' ? "a quote inside a field that does not begin with one"
-                                    : "a closing quote must be followed by a comma or the end of the line");
+    fail({end_place.line, end_place.column - static_cast<long>(back), end_place.offset - back},
+         segment[parsed] == '"' ? "a quote inside a field that does not begin with one"
+                                : "a closing quote must be followed by a comma or the end of the line");
   }
-  if (!is_awaiting_field_ && place_.offset - field_place_.offset > series_field_limit_bytes)
-    fail(field_place_, "a field longer than " + std::to_string(series_field_limit_bytes) + " bytes");
+  if (scanner_.is_in_field()) scanner_.check_field_length(scanner_.place());
 }
 
 void SeriesReader::State::take_field(std::string_view text) {
-  is_awaiting_field_ = true;
-  is_awaiting_row_ = false;
-  if (segment_end_place_.offset - field_place_.offset > series_field_limit_bytes)
-    fail(field_place_, "a field longer than " + std::to_string(series_field_limit_bytes) + " bytes");
+  scanner_.field_ended();
+  scanner_.check_field_length(segment_end_place_);
   if (builder_.is_header_done())
-    builder_.take_field(text, field_place_);
+    builder_.take_field(text, scanner_.field_place());
   else
-    builder_.take_header_field(text, field_place_);
+    builder_.take_header_field(text, scanner_.field_place());
 }
 
 void SeriesReader::State::end_row() {
-  is_awaiting_field_ = true;
-  is_awaiting_row_ = true;
+  scanner_.row_ended();
   if (builder_.is_header_done())
     builder_.end_row(segment_end_place_);
   else
@@ -244,19 +163,16 @@ void SeriesReader::State::end_row() {
 }
 
 Series SeriesReader::State::finish() {
-  if (!is_past_start_) {
-    is_past_start_ = true;
-    feed_without_mark(byte_order_mark.substr(0, mark_bytes_seen_));
-  }
-  if (lone_cr_) fail(*lone_cr_, "a carriage return not followed by a line feed");
-  segment_end_place_ = place_;
+  feed_without_mark(scanner_.held_at_end());
+  scanner_.check_end();
+  segment_end_place_ = scanner_.place();
   // A quoted field still open at the end is the one libcsv's strict end
   // refuses.
-  if (csv_fini(&csv_.state, on_field, on_row_end, this) != 0) fail(field_place_, "a quoted field is not closed");
+  if (csv_fini(&csv_.state, on_field, on_row_end, this) != 0) fail(scanner_.field_place(), "a quoted field is not closed");
   if (callback_failure_) std::rethrow_exception(callback_failure_);
-  if (!builder_.is_header_done())
-    fail(place_, place_.line == 1 ? "the file is empty" : "the file holds only blank lines");
-  if (builder_.series().row_count == 0) fail(place_, "the file has a header but no rows");
+  const Place& end = scanner_.place();
+  if (!builder_.is_header_done()) fail(end, end.line == 1 ? "the file is empty" : "the file holds only blank lines");
+  if (builder_.series().row_count == 0) fail(end, "the file has a header but no rows");
   return builder_.series();
 }
 

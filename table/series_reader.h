@@ -27,12 +27,9 @@
 #include <string_view>
 
 #include "table/series_builder.h"
+#include "table/series_scanner.h"
 
 namespace corvale {
-
-// Longest line, and longest field as written, that a series file may hold.
-constexpr std::size_t series_line_limit_bytes = 65536;
-constexpr std::size_t series_field_limit_bytes = 65536;
 
 // A series read piece by piece: the bytes of the input in order, split
 // anywhere, then the end. The result is that of the whole input at once.
