@@ -84,6 +84,13 @@ TEST(ChartChange, GivenCaseIsBlueAndChangedCaseMagentaEachThroughItsOwnRows) {
        {{110.24, 302.44}, {422.01, 280.31}, {733.76, 219.58}},
        {{110.24, 286.78}, {422.01, 219.58}, {733.76, 111.55}},
        "changed: intake_temp_f +10"},
+      // The same rows an hour apart, drawn over time.
+      {"a series over time",
+       "time,intake_temp_f\n2026-07-01T00:00,48\n2026-07-01T01:00,60\n2026-07-01T02:00,70\n",
+       {"--change", "intake_temp_f=10"},
+       {{110.24, 302.44}, {422.01, 280.31}, {733.76, 219.58}},
+       {{110.24, 286.78}, {422.01, 219.58}, {733.76, 111.55}},
+       "changed: intake_temp_f +10"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
