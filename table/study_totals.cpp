@@ -1,4 +1,3 @@
-#include "table/result_places.h"
 #include "table/study_totals.h"
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 #include <vector>
 
 #include "model/figures.h"
+#include "table/result_places.h"
 #include "table/table_output.h"
 
 namespace corvale {

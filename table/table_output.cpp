@@ -1,4 +1,3 @@
-#include "table/result_places.h"
 #include "table/table_output.h"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 #include <cstdio>
 
 #include "services/field_format.h"
+#include "table/result_places.h"
 
 namespace corvale {
 namespace {
@@ -109,10 +109,11 @@ bool is_input_column(const TableColumn& c) {
   return c.source == TableColumn::Source::point_input || c.source == TableColumn::Source::changed_input;
 }
 
-// Each column's mask parsed once, for every row (a label has no mask).
-void parse_masks(TableLayout& layout) {
-  for (TableColumn& c : layout.columns)
-    if (!c.mask.empty() && c.field == MaskField{}) c.field = parse_mask(c.mask);
+// The masks of the columns from `first` on parsed once, for every row (a
+// label has no mask).
+void parse_masks(TableLayout& layout, std::size_t first) {
+  for (std::size_t i = first; i < layout.columns.size(); ++i)
+    if (!layout.columns[i].mask.empty()) layout.columns[i].field = parse_mask(layout.columns[i].mask);
 }
 
 }  // namespace
@@ -147,7 +148,7 @@ TableLayout table_layout(const TableRequest& request, const Series* series) {
                                           "$/day per " + std::string(inner.unit), marginal_mask));
   }
   add_figure_columns(layout, true);
-  parse_masks(layout);
+  parse_masks(layout, 0);
   return layout;
 }
 
@@ -186,6 +187,7 @@ void resolve_plot_figures(TableRequest& request, const TableLayout& layout) {
 }
 
 void add_changed_columns(TableLayout& layout, std::span<const InputChange> changes) {
+  const std::size_t first = layout.columns.size();
   for (std::size_t i = 0; i < changes.size(); ++i) {
     const OperatorInput& input = *changes[i].input;
     std::string heading = "Chg " + std::string(input.name);
@@ -200,7 +202,7 @@ void add_changed_columns(TableLayout& layout, std::span<const InputChange> chang
   layout.columns.push_back(plain_column(TableColumn::Source::delta_value_per_day, "delta_value_per_day", "d$/day",
                                         result_figures[gain_loss_place].mask));
   layout.has_changed_status = true;
-  parse_masks(layout);
+  parse_masks(layout, first);
 }
 
 std::string table_preamble(const TableRequest& request, const PlantState& start, const Series* series) {

@@ -1,19 +1,17 @@
-#include "table/result_places.h"
 #include "table/table_point.h"
 
 #include <cfloat>
-#include <cstdio>
 #include <cmath>
 #include <string>
 
 #include "model/fit_range.h"
-#include "table/decimal_text.h"
 #include "model/plant_pass.h"
 #include "model/plant_solution.h"
+#include "table/decimal_text.h"
+#include "table/result_places.h"
 
 namespace corvale {
 namespace {
-
 
 // A pass's display that writes the figures into a row: the model's own
 // before the trip display, the others as the screen shows them after it.
@@ -95,14 +93,6 @@ TableRow solve_point(const PlantState& start, std::span<const InputSetting> swep
   PlantState s = start;
   apply_inputs(s, swept);
   return solve_from(s, swept);
-}
-
-TableRow solve_changed_point(const PlantState& start, std::span<const InputSetting> given,
-                             std::span<const InputSetting> changed) {
-  PlantState s = start;
-  apply_inputs(s, given);
-  apply_inputs(s, changed);
-  return solve_from(s, given);
 }
 
 namespace {

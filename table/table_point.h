@@ -77,10 +77,4 @@ void apply_inputs(PlantState& s, std::span<const InputSetting> settings);
 void changed_inputs(const PlantState& start, std::span<const InputSetting> point, std::span<const InputChange> changes,
                     std::string_view where, std::vector<InputSetting>& changed);
 
-// One pass from `start` with `given`, then `changed`, set on top of its
-// inputs: the changed case of a point. Its swept values are those of
-// `given`.
-TableRow solve_changed_point(const PlantState& start, std::span<const InputSetting> given,
-                             std::span<const InputSetting> changed);
-
 }  // namespace corvale
