@@ -13,6 +13,7 @@
 
 #include "model/plant_state.h"
 #include "table/point_source.h"
+#include "table/power_search.h"
 #include "table/table_output.h"
 #include "table/table_point.h"
 #include "table/table_request.h"
@@ -53,6 +54,20 @@ class GivenSolver final : public PointSolver {
 
  private:
   const PlantState& start_;
+};
+
+// The point at the highest power within the limits: the search's answer,
+// with the row solved at that power.
+class MaxPowerSolver final : public PointSolver {
+ public:
+  MaxPowerSolver(const PlantState& start, const PowerLimits& limits) : searcher_(start, limits) {}
+  void add_columns(TableLayout& layout) const override;
+  bool checks_points() const override { return false; }
+  void check(const StudyPoint&, const PointSource&) const override {}
+  void solve(const StudyPoint& point, SolvedPoint& solved) const override;
+
+ private:
+  PowerSearcher searcher_;
 };
 
 // `base`'s solution, and besides it the changed case: the point with each

@@ -16,5 +16,6 @@ inline constexpr std::size_t gain_loss_place = result_index("gain_loss_per_day")
 inline constexpr std::size_t bp_alarm_place = result_index("bp_alarm");
 inline constexpr std::size_t dt_alarm_place = result_index("dt_alarm");
 inline constexpr std::size_t temp_alarm_place = result_index("temp_alarm");
+inline constexpr std::size_t model_gross_mwe_place = result_index("model_gross_mwe");
 
 }  // namespace corvale

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/figures.h"
+#include "table/power_search.h"
 #include "table/result_places.h"
 #include "table/table_output.h"
 
@@ -42,10 +43,36 @@ constexpr OneSidedCount one_sided_counts[] = {
     {"rows_failed_changed_only", &ChangedTotals::rows_failed_changed_only},
 };
 
+bool is_shutdown(const TableRow& row) { return row.power && row.power->is_limits_not_met; }
+
+// A row that adds nothing but its hours: it failed, and is no shutdown.
+bool has_failed(const TableRow& row) { return row.status == PointStatus::unable_to_compute && !is_shutdown(row); }
+
+// What the limits cost in a row solved at its highest power.
+void add_power_costs(StudyTotals& t, const TableRow& row, double hours, double sign) {
+  const PowerSearch& power = *row.power;
+  const auto hours_if = [&](bool holds) { return holds ? sign * hours : 0.0; };
+  t.hours_derated += hours_if(power.is_derated());
+  t.hours_limits_not_met += hours_if(power.is_limits_not_met);
+  if (std::optional<float> lost = lost_mwe(row)) {
+    t.mwh_lost_to_limits += sign * (static_cast<double>(*lost) * hours);
+    t.value_lost_usd += sign * (static_cast<double>(*lost) * power.price_per_mwh * hours);
+  }
+  const bool is_bound = power.is_derated() || power.is_limits_not_met;
+  t.hours_bound_bp += hours_if(is_bound && (power.binding & breaks_backpressure));
+  t.hours_bound_rise += hours_if(is_bound && (power.binding & breaks_rise));
+  t.hours_bound_outlet += hours_if(is_bound && (power.binding & breaks_outlet));
+}
+
 // The row's own part of each total, with `sign` 1 or -1.
 void add_signed(StudyTotals& t, const TableRow& row, double hours, double sign) {
   const auto figure = [&row](std::size_t i) { return static_cast<double>(row.figures[i]); };
   const auto hours_if = [&](bool holds) { return holds ? sign * hours : 0.0; };
+  if (row.power) add_power_costs(t, row, hours, sign);
+  if (is_shutdown(row)) {
+    t.gain_loss_usd += sign * (static_cast<double>(row.power->shutdown_gain_loss_per_day) / hours_per_day * hours);
+    return;
+  }
   t.mwh += sign * (figure(gross_mwe_place) * hours);
   t.value_usd += sign * (figure(value_per_day_place) / hours_per_day * hours);
   t.gain_loss_usd += sign * (figure(gain_loss_place) / hours_per_day * hours);
@@ -63,7 +90,8 @@ void add_signed(StudyTotals& t, const TableRow& row, double hours, double sign) 
 void add_row(StudyTotals& t, const TableRow& row, double hours) {
   t.hours += hours;
   t.rows += 1;
-  if (row.status == PointStatus::unable_to_compute) {
+  if (row.power) t.has_max_power = true;
+  if (has_failed(row)) {
     t.rows_failed += 1;
     return;
   }
@@ -74,8 +102,8 @@ void add_rows(StudyTotals& given_totals, ChangedTotals& totals, const TableRow& 
               double hours) {
   add_row(given_totals, given, hours);
   add_row(totals.changed, changed, hours);
-  const bool has_given_failed = given.status == PointStatus::unable_to_compute;
-  const bool has_changed_failed = changed.status == PointStatus::unable_to_compute;
+  const bool has_given_failed = has_failed(given);
+  const bool has_changed_failed = has_failed(changed);
   if (has_given_failed && !has_changed_failed) totals.rows_failed_given_only += 1;
   if (has_changed_failed && !has_given_failed) totals.rows_failed_changed_only += 1;
   if (has_given_failed || has_changed_failed) return;
@@ -87,7 +115,10 @@ std::string totals_text(const StudyTotals& given, const ChangedTotals* changed) 
   // Every value as text first: each column is as wide as its widest.
   std::vector<std::array<std::string, 3>> values;
   std::array<std::size_t, 3> widths{value_width, value_width, value_width};
+  std::vector<const TotalField*> fields;
   for (const TotalField& f : total_fields) {
+    if (f.is_of_max_power && !given.has_max_power) continue;
+    fields.push_back(&f);
     std::array<std::string, 3> row{grouped(given.*f.value, f.is_count)};
     if (changed) {
       row[1] = grouped(changed->changed.*f.value, f.is_count);
@@ -97,6 +128,7 @@ std::string totals_text(const StudyTotals& given, const ChangedTotals* changed) 
     values.push_back(std::move(row));
   }
   std::size_t names = name_width;
+  for (const TotalField* f : fields) names = std::max(names, f->name.size() + value_gap);
   if (changed)
     for (const OneSidedCount& count : one_sided_counts) names = std::max(names, count.name.size() + value_gap);
   std::string text = padded_right("Totals", names);
@@ -105,7 +137,7 @@ std::string totals_text(const StudyTotals& given, const ChangedTotals* changed) 
   while (!text.empty() && text.back() == ' ') text.pop_back();
   text += '\n';
   for (std::size_t i = 0; i < values.size(); ++i) {
-    text += padded_right(std::string(total_fields[i].name), names) + padded_left(values[i][0], widths[0]);
+    text += padded_right(std::string(fields[i]->name), names) + padded_left(values[i][0], widths[0]);
     if (changed) text += padded_left(values[i][1], widths[1]) + padded_left(values[i][2], widths[2]);
     text += '\n';
   }
@@ -127,10 +159,13 @@ std::string totals_csv(const StudyTotals& given, const ChangedTotals* changed) {
     header += name;
     values += is_count ? std::to_string(static_cast<long long>(value)) : shortest_decimal(value);
   };
-  for (const TotalField& f : total_fields) add("", f.name, given.*f.value, f.is_count);
+  std::vector<const TotalField*> fields;
+  for (const TotalField& f : total_fields)
+    if (!f.is_of_max_power || given.has_max_power) fields.push_back(&f);
+  for (const TotalField* f : fields) add("", f->name, given.*f->value, f->is_count);
   if (changed) {
-    for (const TotalField& f : total_fields) add("changed_", f.name, changed->changed.*f.value, f.is_count);
-    for (const TotalField& f : total_fields) add("delta_", f.name, changed->delta.*f.value, f.is_count);
+    for (const TotalField* f : fields) add("changed_", f->name, changed->changed.*f->value, f->is_count);
+    for (const TotalField* f : fields) add("delta_", f->name, changed->delta.*f->value, f->is_count);
     for (const OneSidedCount& count : one_sided_counts) add("", count.name, changed->*count.value, true);
   }
   return header + '\n' + values + '\n';

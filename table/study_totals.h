@@ -6,8 +6,14 @@
 // it spends at backpressure levels 1, 2 and 3 (the trip), over the two
 // discharge-permit limits and beyond the curves' fitted range, and counts
 // itself when it did not converge; a row that failed adds its hours and
-// counts itself as failed, nothing else. Sums are in double precision over
-// the stored singles, in row order.
+// counts itself as failed, nothing else. A row solved at its highest power
+// within the limits (--max-power) also adds what the limits cost: its hours
+// when it is derated, the output lost (lost_mwe) times its hours and its
+// price, its hours to each limit that binds it; a row that meets the
+// limits at no power is a shutdown: it adds its hours, no energy and no
+// value, a gain or loss of no output against the baseline, its whole
+// output at its own power as lost, and nothing else. Sums are in double
+// precision over the stored singles, in row order.
 //
 // Printed as text (a name and a value per line; with a changed case three
 // values: given, changed and their difference) or as CSV (one header line,
@@ -36,6 +42,15 @@ struct StudyTotals {
   double hours_beyond_fit = 0;    // h beyond the curves' fitted range
   double rows_not_converged = 0;  // rows
   double rows_failed = 0;         // rows
+  // --max-power: what the limits cost.
+  double hours_derated = 0;         // h at a power below the point's own
+  double hours_limits_not_met = 0;  // h of shutdown: no power keeps within the limits
+  double mwh_lost_to_limits = 0;    // MWh the limits take, a shutdown's whole output
+  double value_lost_usd = 0;        // $ of that energy, at each row's price
+  double hours_bound_bp = 0;        // h bound by the backpressure limit
+  double hours_bound_rise = 0;      // h bound by the condenser-rise limit
+  double hours_bound_outlet = 0;    // h bound by the outlet-temperature limit
+  bool has_max_power = false;       // rows were solved at their highest power: the totals above are printed
 };
 
 // One total: its CSV name and field; a count prints as a whole number.
@@ -43,6 +58,7 @@ struct TotalField {
   std::string_view name;
   double StudyTotals::*value;
   bool is_count;
+  bool is_of_max_power = false;  // printed only for a study at the highest power
 };
 
 inline constexpr TotalField total_fields[] = {
@@ -59,6 +75,13 @@ inline constexpr TotalField total_fields[] = {
     {"hours_beyond_fit", &StudyTotals::hours_beyond_fit, false},
     {"rows_not_converged", &StudyTotals::rows_not_converged, true},
     {"rows_failed", &StudyTotals::rows_failed, true},
+    {"hours_derated", &StudyTotals::hours_derated, false, true},
+    {"hours_limits_not_met", &StudyTotals::hours_limits_not_met, false, true},
+    {"mwh_lost_to_limits", &StudyTotals::mwh_lost_to_limits, false, true},
+    {"value_lost_usd", &StudyTotals::value_lost_usd, false, true},
+    {"hours_bound_bp", &StudyTotals::hours_bound_bp, false, true},
+    {"hours_bound_rise", &StudyTotals::hours_bound_rise, false, true},
+    {"hours_bound_outlet", &StudyTotals::hours_bound_outlet, false, true},
 };
 
 // Adds a row of `hours` h.

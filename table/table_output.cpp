@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "services/field_format.h"
+#include "table/power_search.h"
 #include "table/result_places.h"
 
 namespace corvale {
@@ -57,7 +58,8 @@ std::optional<float> change_of(const TableLine& line, std::size_t figure) {
 }
 
 std::optional<float> column_value(const TableColumn& c, const TableLine& line) {
-  const TableRow& row = line.row;
+  if (c.is_of_changed && !line.changed) return std::nullopt;
+  const TableRow& row = c.is_of_changed ? *line.changed : line.row;
   switch (c.source) {
     case TableColumn::Source::changed_input: return line.changed_inputs[static_cast<std::size_t>(c.input_index)].value;
     case TableColumn::Source::point_input: return line.inputs[static_cast<std::size_t>(c.input_index)].value;
@@ -70,14 +72,24 @@ std::optional<float> column_value(const TableColumn& c, const TableLine& line) {
       return line.changed->figures[gross_mwe_place];
     case TableColumn::Source::delta_gross_mwe: return change_of(line, gross_mwe_place);
     case TableColumn::Source::delta_value_per_day: return change_of(line, value_per_day_place);
+    case TableColumn::Source::max_power_level:
+      if (!row.power) return std::nullopt;
+      return row.power->max_power_level;
+    case TableColumn::Source::lost_mwe: return lost_mwe(row);
     case TableColumn::Source::label:
+    case TableColumn::Source::binding_limit:
     case TableColumn::Source::hours: return std::nullopt;  // not singles
   }
   return std::nullopt;
 }
 
-// A field that is no single: the label, or the hours.
+// A field that is no single: the label, the hours, or the binding limit.
 std::optional<std::string> text_of(const TableColumn& c, const TableLine& line, bool is_csv) {
+  if (c.source == TableColumn::Source::binding_limit) {
+    const TableRow* row = c.is_of_changed ? line.changed : &line.row;
+    if (!row || !row->power) return std::string();
+    return binding_text(*row->power);
+  }
   if (c.source == TableColumn::Source::label) return is_csv ? csv_field(line.label) : std::string(line.label);
   if (c.source == TableColumn::Source::hours)
     return is_csv ? shortest_decimal(line.hours) : grouped_hours(line.hours);
@@ -205,6 +217,26 @@ void add_changed_columns(TableLayout& layout, std::span<const InputChange> chang
   parse_masks(layout, first);
 }
 
+void add_max_power_columns(TableLayout& layout, bool is_of_changed) {
+  const std::size_t first = layout.columns.size();
+  layout.columns.push_back(plain_column(TableColumn::Source::max_power_level, "max_power_level", "Max power",
+                                        figure_named("power_level").mask));
+  // Text, as wide as its widest field.
+  layout.columns.push_back({TableColumn::Source::binding_limit, -1, 0, "binding_limit", "Binding", {}, 7});
+  layout.columns.push_back(plain_column(TableColumn::Source::lost_mwe, "lost_mwe", "Lost MWE",
+                                        result_figures[gross_mwe_place].mask));
+  for (std::size_t i = first; i < layout.columns.size(); ++i) layout.columns[i].is_of_changed = is_of_changed;
+  parse_masks(layout, first);
+}
+
+void add_changed_counterpart(TableLayout& layout, TableColumn column) {
+  column.is_of_changed = true;
+  column.csv_name = "changed_" + column.csv_name;
+  column.heading = "Chg " + column.heading;
+  column.width = std::max(column.width, static_cast<int>(column.heading.size()));
+  layout.columns.push_back(std::move(column));
+}
+
 std::string table_preamble(const TableRequest& request, const PlantState& start, const Series* series) {
   if (request.is_csv) return {};
   std::string text;
@@ -266,15 +298,20 @@ std::vector<std::string> text_fields(const TableLayout& layout, const TableLine&
 }
 
 std::string row_status(const TableRow& row) {
-  if (row.status == PointStatus::unable_to_compute) return std::string(unable_to_compute_text);
   std::string status;
   auto add = [&status](std::string_view condition) {
     if (!status.empty()) status += "; ";
     status += condition;
   };
+  if (row.status == PointStatus::unable_to_compute) {
+    add(unable_to_compute_text);
+    if (row.power && row.power->is_limits_not_met) add(limits_not_met_status);
+    return status;
+  }
   if (row.status == PointStatus::not_converged) add(not_converged_status);
   if (row.figures[bp_alarm_place] == 3) add(tripped_status);
   if (row.is_beyond_fit) add(beyond_fit_status);
+  if (row.power && row.power->is_limits_not_met) add(limits_not_met_status);
   return status;
 }
 

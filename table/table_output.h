@@ -49,6 +49,7 @@ inline constexpr std::string_view unable_to_compute_text = "Unable to compute";
 inline constexpr std::string_view not_converged_status = "not converged";
 inline constexpr std::string_view tripped_status = "tripped";
 inline constexpr std::string_view beyond_fit_status = "beyond fit";
+inline constexpr std::string_view limits_not_met_status = "limits not met";
 
 struct TableColumn {
   enum class Source {
@@ -61,6 +62,9 @@ struct TableColumn {
     changed_gross_mwe,    // the changed case's gross output, as the screen shows it
     delta_gross_mwe,      // changed less given gross output
     delta_value_per_day,  // changed less given value per day
+    max_power_level,      // --max-power: the power the row is solved at
+    binding_limit,        // --max-power: what stops the next step up
+    lost_mwe,             // --max-power: the output the limits take
   };
   Source source;                // where the column's figure comes from
   int input_index;              // point_input, changed_input: the input's place in the point's or the change's inputs
@@ -70,6 +74,7 @@ struct TableColumn {
   std::string mask;             // format_using mask of the text form
   int width;                    // text width at least: the wider of heading and mask, characters
   MaskField field = {};         // the mask parsed, once for every row
+  bool is_of_changed = false;   // a solver's column read from the changed case instead of the row
   bool is_row_input() const {
     return source == Source::point_input || source == Source::label || source == Source::hours;
   }
@@ -107,6 +112,12 @@ void resolve_plot_figures(TableRequest& request, const TableLayout& layout);
 // Appends the changed case's columns: the value of each changed input, the
 // changed gross output and the differences; and its status.
 void add_changed_columns(TableLayout& layout, std::span<const InputChange> changes);
+
+// Appends the columns of the highest power within the limits.
+void add_max_power_columns(TableLayout& layout, bool is_of_changed);
+
+// Appends the changed case's own value of a column a solver added.
+void add_changed_counterpart(TableLayout& layout, TableColumn column);
 
 // Text only: the series, the baseline, the change and the inputs that stay
 // fixed, ending with a blank line. Empty for CSV.

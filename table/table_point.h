@@ -31,6 +31,7 @@
 #include "model/figures.h"
 #include "model/plant_host.h"
 #include "model/plant_state.h"
+#include "table/power_limits.h"
 #include "table/table_request.h"
 
 namespace corvale {
@@ -49,6 +50,7 @@ struct TableRow {
   std::array<float, result_figure_count> figures{};
   std::optional<float> marginal_per_unit;  // gain or loss change, $/day per unit of the inner swept input
   bool is_beyond_fit = false;              // the point lies beyond the curves' fitted range
+  std::optional<PowerSearch> power;        // --max-power: the search whose power the row is solved at
 };
 
 // The plant after the baseline pass, with the design inputs, then the

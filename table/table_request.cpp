@@ -202,7 +202,7 @@ void set_plot_path(TableRequest& r, std::string_view arg) {
 }
 
 // An option that takes the next argument as its value.
-enum class Awaits { nothing, series_path, change, plot_path, plot_figures, label, delimiter };
+enum class Awaits { nothing, series_path, change, plot_path, plot_figures, label, delimiter, limits };
 
 struct TableOption {
   std::string_view name;
@@ -236,6 +236,14 @@ constexpr TableOption table_options[] = {
      "                        measure gain or loss against the output at these\n"
      "                        inputs (the arguments up to the next option);\n"
      "                        without it the baseline is the design output\n"},
+    {"--max-power", Awaits::nothing, false, "",
+     "  --max-power           solve every point at the highest power on the\n"
+     "                        operator's steps (0.250 up to its own) that keeps\n"
+     "                        within the limits, and say which limit binds\n"},
+    {"--limits", Awaits::limits, false, "a list of limits",
+     "  --limits LIST         the limits of --max-power, comma-separated: one of\n"
+     "                        bp-recommended, bp-alarm, bp-trip, and any of\n"
+     "                        rise, outlet (default bp-alarm,rise,outlet)\n"},
     {"--csv", Awaits::nothing, false, "", "  --csv                 comma-separated values, numbers in full (%.9g)\n"},
     {"--plot", Awaits::plot_path, false, "a file name",
      "  --plot FILE           also draw a chart of the table: FILE ends in .svg,\n"
@@ -262,6 +270,7 @@ void check_consistency(TableRequest& r) {
   if (r.wants_totals_only && !r.has_series()) throw TableUsageError("--totals needs --series");
   if (!r.label_column.empty() && !r.has_series()) throw TableUsageError("--label needs --series");
   if (r.delimiter != ',' && !r.has_series()) throw TableUsageError("--delimiter needs --series");
+  if (r.has_limits && !r.wants_max_power) throw TableUsageError("--limits needs --max-power");
 }
 
 }  // namespace
@@ -296,6 +305,11 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
           r.label_column = std::string(arg);
           break;
         case Awaits::delimiter: r.delimiter = delimiter_named(arg); break;
+        case Awaits::limits:
+          if (std::optional<std::string> fault = read_power_limits(arg, r.limits))
+            fail("--limits " + std::string(arg), *fault);
+          r.has_limits = true;
+          break;
         case Awaits::nothing: break;
       }
       awaiting = nullptr;
@@ -310,6 +324,7 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
       given.push_back(option);
       if (arg == "--csv") r.is_csv = true;
       if (arg == "--totals") r.wants_totals_only = true;
+      if (arg == "--max-power") r.wants_max_power = true;
       if (arg == "--baseline") {
         is_in_baseline = true;
         baseline_count_at_option = r.baseline_inputs.size();

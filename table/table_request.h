@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "model/figures.h"
+#include "table/power_limits.h"
 
 namespace corvale {
 
@@ -76,6 +77,9 @@ struct TableRequest {
   std::vector<std::string> plot_figure_names; // --plot-figures: the chart's figures by name; empty: the default
   std::string plot_figures_arg;               // --plot-figures as typed, for messages
   std::vector<std::size_t> plot_figures;      // the chart's figures, places in result_figures (resolve_plot_figures)
+  bool wants_max_power = false;               // --max-power: each point at the highest power within the limits
+  PowerLimits limits;                         // --limits: the limits of --max-power
+  bool has_limits = false;                    // --limits was given
   bool is_csv = false;                        // comma-separated values instead of the screen's masks
   bool wants_totals_only = false;             // --totals: a series' totals without its rows
   bool wants_help = false;                    // --help or -h: print the usage, nothing else
@@ -114,7 +118,9 @@ DecimalFault read_decimal(std::string_view text, T& value) {
 // --totals without --series, any option but --change given twice, a
 // --change that is no NAME=DELTA with a finite DELTA or changes an input
 // twice, --plot with no file, with "-" (standard output holds the table)
-// or with an ending other than .svg, .png or .pdf, or --plot-figures
+// or with an ending other than .svg, .png or .pdf, --limits without
+// --max-power or naming an unknown limit, a limit twice or no single
+// backpressure limit, or --plot-figures
 // without --plot, or naming no
 // name twice, or more than max_plot_figures (the names themselves are
 // checked against the study's columns by resolve_plot_figures).

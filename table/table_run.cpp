@@ -54,10 +54,16 @@ void open_study_source(const TableRequest& request, StudySource& source) {
 // The solvers of the request, the one that solves the study last.
 struct SolverChain {
   GivenSolver given;
+  std::optional<MaxPowerSolver> max_power;
   std::optional<ChangedSolver> changed;
+  // The solver of the point as given.
+  const PointSolver& base() const {
+    if (max_power) return *max_power;
+    return given;
+  }
   const PointSolver& top() const {
     if (changed) return *changed;
-    return given;
+    return base();
   }
 };
 
@@ -106,7 +112,7 @@ int run_table(std::span<const std::string_view> args, std::ostream& out, std::os
   TableRequest request;
   PlantState start;
   StudySource source;
-  SolverChain solvers{GivenSolver(start), std::nullopt};
+  SolverChain solvers{GivenSolver(start), std::nullopt, std::nullopt};
   TableLayout layout;
   try {
     request = parse_table_args(args);
@@ -123,7 +129,8 @@ int run_table(std::span<const std::string_view> args, std::ostream& out, std::os
     if (request.has_plot() && request.has_series()) refuse_plot_onto_input(request.plot_path, request.series_path);
     start = table_start_state(request);
     open_study_source(request, source);
-    if (request.has_changes()) solvers.changed.emplace(solvers.given, start, request.changes);
+    if (request.wants_max_power) solvers.max_power.emplace(start, request.limits);
+    if (request.has_changes()) solvers.changed.emplace(solvers.base(), start, request.changes);
     // The study's columns: the figures and the solvers' own, the one list
     // the table, its header and the chart's figures are read from.
     layout = table_layout(request, source.series ? &*source.series : nullptr);

@@ -1,0 +1,194 @@
+#include "table/power_search.h"
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+
+#include "model/figures.h"
+#include "model/plant_pass.h"
+#include "table/result_places.h"
+
+namespace corvale {
+namespace {
+
+constexpr int lowest_candidate_k = 250;
+
+// Reads the model's gross output before the trip display hides it.
+class ModelGrossDisplay final : public PassDisplay {
+ public:
+  void show_before_trip(const PlantState& s) override { gross_mwe = s.gross_mwe.value(); }
+  void show_after_trip(const PlantState&) override {}
+  float gross_mwe = 0;
+};
+
+// The inputs that decide a search, as bits: every input a study sets.
+using SearchKey = std::array<std::uint32_t, std::size(operator_input_table)>;
+
+SearchKey search_key(const PlantState& s) {
+  SearchKey key{};
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = single_bits(s.*operator_input_table[i].field);
+  return key;
+}
+
+struct SearchKeyHash {
+  std::size_t operator()(const SearchKey& key) const {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::uint32_t word : key) h = (h ^ word) * 1099511628211ull;
+    return static_cast<std::size_t>(h);
+  }
+};
+
+// The answers one thread has found, for the searches of one study: a
+// study's start and limits are fixed, so its inputs decide an answer.
+struct RememberedSearches {
+  std::uint64_t study = 0;
+  std::unordered_map<SearchKey, PowerSearch, SearchKeyHash> answers;
+};
+
+// Answers kept at most, per thread: an hour's conditions recur within a
+// season, and the memory stays small.
+constexpr std::size_t most_remembered = 1 << 16;
+
+// How many candidates lie below `own`: the k from 250 up whose single is
+// below it.
+int candidates_below(float own) {
+  int k = static_cast<int>(std::floor(static_cast<double>(own) * 1000));
+  if (k < lowest_candidate_k) k = lowest_candidate_k;
+  while (k > lowest_candidate_k && power_candidate(k - 1) >= own) --k;
+  while (power_candidate(k) < own) ++k;
+  return k - lowest_candidate_k;
+}
+
+// The search's fixed part: the point's plant before any candidate.
+PowerSearch new_search(const PlantState& point, const PowerLimits& limits) {
+  PowerSearch found;
+  found.backpressure = limits.backpressure;
+  found.own_power_level = point.power_level.value();
+  found.price_per_mwh = point.price_per_mwh.value();
+  try {
+    // The economics of a pass with no output.
+    found.shutdown_gain_loss_per_day = stored((point.price_per_mwh * (0 - point.baseline_mwe)) * 24).value();
+  } catch (const Failure&) {
+    found.shutdown_gain_loss_per_day = 0;
+  }
+  return found;
+}
+
+PlantState at_power(PlantState s, float power_level) {
+  s.power_level = power_level;
+  return s;
+}
+
+PowerSearch search_down(const PlantState& point, const PowerLimits& limits) {
+  PowerSearch found = new_search(point, limits);
+  unsigned above = limit_breaks(point, limits, &found.own_model_gross_mwe);
+  found.max_power_level = found.own_power_level;
+  if (above == 0) return found;
+  for (int i = candidates_below(found.own_power_level) - 1; i >= 0; --i) {
+    const float power = power_candidate(lowest_candidate_k + i);
+    const unsigned breaks = limit_breaks(at_power(point, power), limits);
+    found.max_power_level = power;
+    if (breaks == 0) {
+      found.binding = above;
+      return found;
+    }
+    above = breaks;
+  }
+  found.binding = above;
+  found.is_limits_not_met = true;
+  return found;
+}
+
+// Numbers the searchers of a process, so that a thread's remembered answers
+// are never taken for another study's.
+std::atomic<std::uint64_t> last_study{0};
+
+}  // namespace
+
+float power_candidate(int k) {
+  // The float of the double nearest k/1000, or a neighbour: 1000 x is exact
+  // in double for a single x, so the distances compare exactly, and no
+  // k/1000 lies halfway between two singles.
+  const float guess = static_cast<float>(k / 1000.0);
+  float best = guess;
+  for (float neighbour : {std::nextafter(guess, 0.0f), std::nextafter(guess, 2.0f)})
+    if (std::fabs(1000.0 * neighbour - k) < std::fabs(1000.0 * best - k)) best = neighbour;
+  return best;
+}
+
+unsigned limit_breaks(PlantState s, const PowerLimits& limits, std::optional<float>* model_gross_mwe) {
+  SilentHost host;
+  ModelGrossDisplay display;
+  try {
+    run_plant_pass(s, host, display);
+  } catch (const Failure&) {
+    return stops_unable_to_compute;
+  }
+  if (model_gross_mwe) *model_gross_mwe = display.gross_mwe;
+  if (s.not_converged == 1) return stops_not_converged;
+  unsigned breaks = 0;
+  if (s.bp_alarm > limits.backpressure->highest_bp_level) breaks |= breaks_backpressure;
+  if (limits.has_rise && s.dt_alarm == 1) breaks |= breaks_rise;
+  if (limits.has_outlet && s.temp_alarm == 1) breaks |= breaks_outlet;
+  return breaks;
+}
+
+PowerSearcher::PowerSearcher(const PlantState& start, const PowerLimits& limits)
+    : start_(start), limits_(limits), study_(++last_study) {}
+
+PowerSearch PowerSearcher::find(std::span<const InputSetting> inputs) const {
+  PlantState point = start_;
+  apply_inputs(point, inputs);
+  thread_local RememberedSearches remembered;
+  if (remembered.study != study_ || remembered.answers.size() >= most_remembered) {
+    remembered.answers.clear();
+    remembered.study = study_;
+  }
+  const SearchKey key = search_key(point);
+  if (auto known = remembered.answers.find(key); known != remembered.answers.end()) return known->second;
+  PowerSearch found = search_down(point, limits_);
+  remembered.answers.emplace(key, found);
+  return found;
+}
+
+PowerSearch scan_max_power(const PlantState& start, std::span<const InputSetting> inputs, const PowerLimits& limits) {
+  PlantState point = start;
+  apply_inputs(point, inputs);
+  PowerSearch found = new_search(point, limits);
+  const int below = candidates_below(found.own_power_level);
+  // Every candidate's breaks, lowest first, the point's own power last.
+  std::vector<unsigned> breaks;
+  for (int i = 0; i < below; ++i) breaks.push_back(limit_breaks(at_power(point, power_candidate(lowest_candidate_k + i)), limits));
+  breaks.push_back(limit_breaks(point, limits, &found.own_model_gross_mwe));
+  auto power_of = [&](std::size_t i) {
+    return i + 1 == breaks.size() ? found.own_power_level : power_candidate(lowest_candidate_k + static_cast<int>(i));
+  };
+  for (std::size_t i = breaks.size(); i-- > 0;) {
+    if (breaks[i] != 0) continue;
+    found.max_power_level = power_of(i);
+    found.binding = i + 1 < breaks.size() ? breaks[i + 1] : 0;
+    return found;
+  }
+  found.max_power_level = power_of(0);
+  found.binding = breaks[0];
+  found.is_limits_not_met = true;
+  return found;
+}
+
+std::optional<float> lost_mwe(const TableRow& row) {
+  if (!row.power || !row.power->own_model_gross_mwe) return std::nullopt;
+  const float own = *row.power->own_model_gross_mwe;
+  if (row.power->is_limits_not_met) return own;
+  Single lost;
+  try {
+    lost = Extended(own) - Extended(row.figures[model_gross_mwe_place]);
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+  return lost.value();
+}
+
+}  // namespace corvale
