@@ -1,0 +1,216 @@
+// --max-power and --limits as a user runs them: every row is the row of a
+// plain run at the power found, the next step up breaks the limit the row
+// names, and the totals follow from the rows.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "model/single.h"
+#include "table/power_search.h"
+#include "tests/table/chart_reading.h"
+#include "tests/table/table_runs.h"
+
+namespace corvale {
+namespace {
+
+const char* const figure_names[] = {"gross_mwe",     "gross_heat_rate", "steam_flow",        "backpressure",
+                                    "cond_dt_f",     "cond_out_f",      "ocean_dt_f",        "discharge_gpm",
+                                    "value_per_day", "gain_loss_per_day", "bp_alarm",        "dt_alarm",
+                                    "temp_alarm",    "model_gross_mwe", "model_heat_rate"};
+
+// The next step above a power found, as a command-line value.
+std::string next_step_above(float power) {
+  int k = 250;
+  while (power_candidate(k) <= power) ++k;
+  return std::to_string(k / 1000) + "." + std::to_string(1000 + k % 1000).substr(1);
+}
+
+std::string shortest(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", value);
+  return text;
+}
+
+// A printed figure as the single it stands for, widened.
+double single(const test::CsvTable& table, std::size_t row, std::string_view name) {
+  return static_cast<double>(table.number(row, name));
+}
+
+struct LimitCase {
+  std::vector<std::string_view> inputs;
+  std::string_view limits;  // empty: the default
+  std::string_view binding;
+  std::string_view max_power_level;
+  std::string_view status;
+};
+
+// The binding limit as the model says, each a different choice of limits.
+const LimitCase limit_cases[] = {
+    {{"intake_temp_f=70", "circ_gpm=200000"}, "", "rise", "0.637000024", ""},
+    {{"intake_temp_f=70", "circ_gpm=200000"}, "bp-recommended,rise,outlet", "bp-recommended", "0.629999995", ""},
+    {{"intake_temp_f=80", "circ_gpm=200000"}, "", "outlet", "0.42899999", ""},
+    {{"intake_temp_f=80", "circ_gpm=200000"}, "bp-alarm,rise", "rise", "0.625", ""},
+    {{"intake_temp_f=90", "circ_gpm=200000"}, "bp-alarm", "bp-alarm", "0.523999989", ""},
+    {{"intake_temp_f=90", "circ_gpm=200000"}, "bp-trip", "not converged", "0.869000018", "beyond fit"},
+    {{"intake_temp_f=90", "circ_gpm=200000"}, "outlet,bp-recommended", "bp-recommended+outlet", "0.25",
+     "limits not met"},
+    {{"intake_temp_f=58"}, "", "", "1", ""},
+    {{"intake_temp_f=84", "power_level=0.9"}, "", "outlet", "0.583999991", ""},
+};
+
+TEST(MaxPowerRun, EachLimitChoiceBindsAsTheModelSays) {
+  for (const LimitCase& c : limit_cases) {
+    std::vector<std::string_view> args = c.inputs;
+    args.push_back("--max-power");
+    if (!c.limits.empty()) {
+      args.push_back("--limits");
+      args.push_back(c.limits);
+    }
+    SCOPED_TRACE(std::string(c.inputs[0]) + " " + std::string(c.limits));
+    const test::CsvTable found = test::run_csv(args);
+    ASSERT_EQ(found.rows.size(), 1u);
+    EXPECT_EQ(found.field(0, "binding_limit"), c.binding);
+    EXPECT_EQ(found.field(0, "max_power_level"), c.max_power_level);
+    EXPECT_EQ(found.field(0, "status"), c.status);
+
+    // The row is the plain run's at the power found.
+    // The inputs without the point's own power.
+    std::vector<std::string_view> plain;
+    for (std::string_view input : c.inputs)
+      if (!input.starts_with("power_level=")) plain.push_back(input);
+    const std::vector<std::string_view> unpowered = plain;
+    const std::string at_power = "power_level=" + found.field(0, "max_power_level");
+    plain.push_back(at_power);
+    const test::CsvTable row = test::run_csv(plain);
+    for (const char* name : figure_names) EXPECT_EQ(found.field(0, name), row.field(0, name)) << name;
+
+    // The output lost: the model's at the point's own power less the row's.
+    std::vector<std::string_view> own = c.inputs;
+    const float own_mwe = test::run_csv(own).number(0, "model_gross_mwe");
+    const bool is_shutdown = c.status == "limits not met";
+    const float lost = !is_shutdown ? stored(Extended(own_mwe) - Extended(row.number(0, "model_gross_mwe"))).value()
+                                        : own_mwe;
+    EXPECT_EQ(found.field(0, "lost_mwe"), shortest(lost));
+
+    // The step above breaks what the row names.
+    if (c.binding.empty() || is_shutdown) continue;
+    std::vector<std::string_view> above = unpowered;
+    const std::string step_above = "power_level=" + next_step_above(found.number(0, "max_power_level"));
+    above.push_back(step_above);
+    const test::CsvTable next = test::run_csv(above);
+    std::string broken;
+    auto add = [&broken](std::string_view name) { broken += (broken.empty() ? "" : "+") + std::string(name); };
+    const std::string_view bp = c.limits.empty() ? "bp-alarm" : c.limits.substr(0, c.limits.find(','));
+    const int highest_level = bp == "bp-recommended" ? 0 : bp == "bp-alarm" ? 1 : 2;
+    if (next.field(0, "status").find("not converged") != std::string::npos) {
+      broken = "not converged";
+    } else {
+      if (next.number(0, "bp_alarm") > static_cast<float>(highest_level)) add(bp);
+      if (c.limits.empty() || c.limits.find("rise") != std::string_view::npos)
+        if (next.field(0, "dt_alarm") == "1") add("rise");
+      if (c.limits.empty() || c.limits.find("outlet") != std::string_view::npos)
+        if (next.field(0, "temp_alarm") == "1") add("outlet");
+    }
+    EXPECT_EQ(broken, c.binding);
+  }
+}
+
+TEST(MaxPowerRun, BadLimitsAreUsageErrors) {
+  const std::vector<std::vector<std::string_view>> cases = {
+      {"--limits", "outlet"},
+      {"--max-power", "--limits", "bp-alarm,wind"},
+      {"--max-power", "--limits", "bp-alarm,rise,rise"},
+      {"--max-power", "--limits", "bp-alarm,bp-trip"},
+      {"--max-power", "--limits", "rise,outlet"},
+      {"--max-power", "--limits", ""},
+      {"--max-power", "--max-power"},
+  };
+  for (const std::vector<std::string_view>& args : cases) {
+    const test::RunResult r = test::run_table_command(args);
+    EXPECT_EQ(r.status, 2) << args.back();
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_FALSE(r.err.empty());
+  }
+  EXPECT_EQ(test::run_table_command({"--max-power", "--limits", "rise,outlet"}).err,
+            "corvale-table: --limits rise,outlet: name one backpressure limit: bp-recommended, bp-alarm or bp-trip\n");
+  EXPECT_EQ(test::run_table_command({"--limits", "bp-alarm"}).err, "corvale-table: --limits needs --max-power\n");
+}
+
+// A day of three kinds of hours: within the limits at full power (2 h),
+// derated by the outlet limit (1.5 h), and a shutdown (3 h: the outlet
+// limit is broken even at 0.250). Worked out from the rows as printed.
+TEST(MaxPowerRun, TotalsFollowFromTheRows) {
+  test::TempDir dir;
+  const std::string path = dir.file("day.csv");
+  std::ofstream(path) << "intake_temp_f,hours\n58,2\n84,1.5\n95,3\n";
+  const test::CsvTable rows = test::run_csv({"--series", path.c_str(), "--max-power"});
+  const test::CsvTable totals = test::run_csv({"--series", path.c_str(), "--max-power", "--totals"});
+  ASSERT_EQ(rows.rows.size(), 3u);
+  EXPECT_EQ(rows.field(0, "binding_limit"), "");
+  EXPECT_EQ(rows.field(1, "binding_limit"), "outlet");
+  EXPECT_EQ(rows.field(2, "status"), "limits not met");
+  const double hours[] = {2, 1.5, 3};
+  double mwh = 0, value = 0, gain_loss = 0, lost = 0, value_lost = 0;
+  for (std::size_t i = 0; i < 2; ++i) {
+    mwh += single(rows, i, "gross_mwe") * hours[i];
+    value += single(rows, i, "value_per_day") / 24 * hours[i];
+    gain_loss += single(rows, i, "gain_loss_per_day") / 24 * hours[i];
+  }
+  for (std::size_t i = 0; i < 3; ++i) {
+    lost += single(rows, i, "lost_mwe") * hours[i];
+    value_lost += single(rows, i, "lost_mwe") * 54 * hours[i];
+  }
+  // The shutdown's gain or loss: no output against the design baseline.
+  const test::CsvTable design = test::run_csv({});
+  const float shutdown = stored((Extended(54) * (0 - Extended(design.number(0, "gross_mwe")))) * 24).value();
+  gain_loss += static_cast<double>(shutdown) / 24 * hours[2];
+  EXPECT_DOUBLE_EQ(totals.real(0, "hours"), 6.5);
+  EXPECT_DOUBLE_EQ(totals.real(0, "mwh"), mwh);
+  EXPECT_DOUBLE_EQ(totals.real(0, "value_usd"), value);
+  EXPECT_DOUBLE_EQ(totals.real(0, "gain_loss_usd"), gain_loss);
+  EXPECT_DOUBLE_EQ(totals.real(0, "hours_derated"), 1.5);
+  EXPECT_DOUBLE_EQ(totals.real(0, "hours_limits_not_met"), 3);
+  EXPECT_DOUBLE_EQ(totals.real(0, "mwh_lost_to_limits"), lost);
+  EXPECT_DOUBLE_EQ(totals.real(0, "value_lost_usd"), value_lost);
+  EXPECT_DOUBLE_EQ(totals.real(0, "hours_bound_outlet"), 4.5);
+  EXPECT_DOUBLE_EQ(totals.real(0, "hours_bound_bp"), 0);
+  EXPECT_DOUBLE_EQ(totals.real(0, "hours_bound_rise"), 0);
+  // A shutdown hour is at no backpressure level and over no limit.
+  EXPECT_DOUBLE_EQ(totals.real(0, "hours_outlet_limit"), 0);
+  EXPECT_DOUBLE_EQ(totals.real(0, "hours_bp_1"), rows.field(1, "bp_alarm") == "1" ? 1.5 : 0);
+}
+
+// With a change the changed case finds its own highest power, and the
+// differences are changed less given.
+TEST(MaxPowerRun, TheChangedCaseFindsItsOwnPower) {
+  test::TempDir dir;
+  const std::string path = dir.file("warm.csv");
+  std::ofstream(path) << "intake_temp_f\n40\n70\n78\n";
+  const std::vector<std::string_view> args = {"--series", path.c_str(), "--max-power", "--change", "intake_temp_f=20"};
+  const test::CsvTable rows = test::run_csv(args);
+  std::vector<std::string_view> with_totals = args;
+  with_totals.push_back("--totals");
+  const test::CsvTable totals = test::run_csv(with_totals);
+  double changed_lost = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::string warmer = "intake_temp_f=" + rows.field(i, "changed_intake_temp_f");
+    const test::CsvTable alone = test::run_csv({warmer, "--max-power"});
+    EXPECT_EQ(rows.field(i, "changed_max_power_level"), alone.field(0, "max_power_level"));
+    EXPECT_EQ(rows.field(i, "changed_binding_limit"), alone.field(0, "binding_limit"));
+    EXPECT_EQ(rows.field(i, "changed_lost_mwe"), alone.field(0, "lost_mwe"));
+    EXPECT_EQ(rows.field(i, "changed_gross_mwe"), alone.field(0, "gross_mwe"));
+    changed_lost += single(rows, i, "changed_lost_mwe");
+  }
+  EXPECT_EQ(rows.field(0, "changed_binding_limit"), "");
+  EXPECT_EQ(rows.field(2, "changed_status"), "limits not met");
+  EXPECT_DOUBLE_EQ(totals.real(0, "changed_mwh_lost_to_limits"), changed_lost);
+  EXPECT_DOUBLE_EQ(totals.real(0, "delta_mwh_lost_to_limits"),
+                   totals.real(0, "changed_mwh_lost_to_limits") - totals.real(0, "mwh_lost_to_limits"));
+  EXPECT_DOUBLE_EQ(totals.real(0, "delta_hours_limits_not_met"), 1);
+}
+
+}  // namespace
+}  // namespace corvale
