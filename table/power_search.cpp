@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "model/figures.h"
 #include "model/plant_pass.h"
@@ -161,6 +162,7 @@ PowerSearch scan_max_power(const PlantState& start, std::span<const InputSetting
   const int below = candidates_below(found.own_power_level);
   // Every candidate's breaks, lowest first, the point's own power last.
   std::vector<unsigned> breaks;
+  breaks.reserve(static_cast<std::size_t>(below) + 1);
   for (int i = 0; i < below; ++i) breaks.push_back(limit_breaks(at_power(point, power_candidate(lowest_candidate_k + i)), limits));
   breaks.push_back(limit_breaks(point, limits, &found.own_model_gross_mwe));
   auto power_of = [&](std::size_t i) {
