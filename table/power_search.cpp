@@ -51,7 +51,7 @@ struct RememberedSearches {
 
 // Answers kept at most, per thread: an hour's conditions recur within a
 // season, and the memory stays small.
-constexpr std::size_t most_remembered = 1 << 16;
+constexpr std::size_t most_remembered = 1 << 12;
 
 // How many candidates lie below `own`: the k from 250 up whose single is
 // below it.

@@ -231,8 +231,8 @@ void add_max_power_columns(TableLayout& layout, bool is_of_changed) {
 
 void add_changed_counterpart(TableLayout& layout, TableColumn column) {
   column.is_of_changed = true;
-  column.csv_name = "changed_" + column.csv_name;
-  column.heading = "Chg " + column.heading;
+  column.csv_name.insert(0, "changed_");
+  column.heading.insert(0, "Chg ");
   column.width = std::max(column.width, static_cast<int>(column.heading.size()));
   layout.columns.push_back(std::move(column));
 }
