@@ -38,6 +38,13 @@ static_assert([] {
   return true;
 }());
 
+// The console shows only what its keys change.
+static_assert([] {
+  for (const OperatorInput& input : operator_input_table)
+    if (!input.has_keys && input.is_on_screen()) return false;
+  return true;
+}(), "an input without keys is not on the main screen");
+
 }  // namespace
 
 std::span<const OperatorInput> operator_inputs() { return operator_input_table; }
@@ -74,7 +81,7 @@ std::string limits_text(const OperatorInput& input) {
 }
 
 float held_within_key_limits(const OperatorInput& input, float value) {
-  if (input.field == &PlantState::circ_gpm) return value;
+  if (!input.has_keys || input.field == &PlantState::circ_gpm) return value;
   bool is_below = input.is_lowest_excluded ? value <= input.lowest : value < input.lowest;
   if (is_below) return input.key_floor;
   if (value > input.highest) return input.highest;

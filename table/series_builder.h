@@ -16,9 +16,10 @@
 // `+2`; no thousands separators, no decimal comma, no hexadecimal, no
 // `nan` or `inf`); the spaces and tabs around it are ignored. An input is
 // stored as the nearest single, as a typed constant is, and must lie
-// within the limits its keys enforce; hours are doubles above 0 (1 without
-// an hours column), and all the hours of a series add up to at most
-// series_max_total_hours, so that every total weighed by them is finite.
+// within its limits (those its keys enforce, for an input with keys);
+// hours are doubles above 0 (1 without an hours column), and all the hours
+// of a series add up to at most series_max_total_hours, so that every
+// total weighed by them is finite.
 // A label is carried byte for byte.
 //
 // Faults are SeriesError "FILE:LINE:COLUMN: reason", at the field's place.

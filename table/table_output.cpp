@@ -261,7 +261,9 @@ std::string table_preamble(const TableRequest& request, const PlantState& start,
       const InputChange& c = request.changes[i];
       text += (i ? ", " : "") + std::string(c.input->name) + (c.delta < 0 ? " " : " +") + shortest_single(c.delta);
     }
-    text += " (held within the key limits)";
+    const bool is_any_keyed = std::any_of(request.changes.begin(), request.changes.end(),
+                                          [](const InputChange& c) { return c.input->has_keys; });
+    if (is_any_keyed) text += " (held within the key limits)";
   }
   text += "\nFixed inputs: ";
   bool is_first = true;

@@ -16,8 +16,8 @@
 // Columns, names, headings and masks are those of model/figures.h.
 // Text: every figure is rendered by format_using with the mask the main
 // screen uses for it, so a row reads exactly as the screen would; an input
-// column uses its screen mask, with more fraction digits when the sweep was
-// typed with more; columns are right-aligned (a label left-aligned) under
+// column uses its mask (the screen's, for an input on the screen), with
+// more fraction digits when the sweep was typed with more; columns are right-aligned (a label left-aligned) under
 // one heading line and separated by two blanks, each as wide as its
 // widest field (text_table.h); a text preamble names the series, the
 // baseline, the change and the inputs that do not vary, and a blank line

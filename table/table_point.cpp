@@ -42,7 +42,7 @@ bool run_pass(PlantState& s, PlantHost& host, PassDisplay& display) {
   }
 }
 
-// The seven operator inputs of `from`.
+// Every input a study may set, of `from`.
 void copy_operator_inputs(const PlantState& from, PlantState& to) {
   for (const OperatorInput& input : operator_inputs()) to.*input.field = from.*input.field;
 }

@@ -19,7 +19,8 @@
 // A changed case (--change) solves each point again with its inputs
 // changed: the delta added to the point's value of the input as a key
 // press adds its step (in extended precision, stored as a single), then
-// held within the input's key limits as a key holds it.
+// held within the input's key limits as a key holds it (an input without
+// keys is not held).
 #pragma once
 
 #include <array>
@@ -75,7 +76,8 @@ void apply_inputs(PlantState& s, std::span<const InputSetting> settings);
 // The inputs of the changed case of the point that sets `point` on top of
 // `start`, into `changed`: one setting per change, in order. Throws
 // TableUsageError (naming `where`) when a change takes the circulating
-// flow, which no key limit holds, to 0 or below.
+// flow, which no key limit holds, or an input without keys outside its
+// limits (the price to 0 or below).
 void changed_inputs(const PlantState& start, std::span<const InputSetting> point, std::span<const InputChange> changes,
                     std::string_view where, std::vector<InputSetting>& changed);
 

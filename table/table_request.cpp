@@ -169,6 +169,8 @@ void set_plot_figures(TableRequest& r, std::string_view arg) {
 }
 
 void add_baseline_assignment(TableRequest& r, const OperatorInput& input, std::string_view text, std::string_view arg) {
+  if (!input.has_keys)
+    fail(arg, "a baseline is an output, which " + std::string(input.name) + " does not change; set it for the points");
   if (text.find(':') != std::string_view::npos) fail(arg, "--baseline takes NAME=VALUE, not a sweep");
   if (is_named_in(r.baseline_inputs, input)) fail(arg, std::string(input.name) + " is given twice in the baseline");
   r.baseline_inputs.push_back(parse_setting(input, text, arg));

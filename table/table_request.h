@@ -1,8 +1,8 @@
 // What a what-if table is asked for: the command line of corvale-table
 // read into a plain record.
 //
-// Arguments are NAME=VALUE (set an operator input; the others keep their
-// design values), NAME=FROM:TO:STEP (sweep an input; two sweeps make a grid,
+// Arguments are NAME=VALUE (set an input; the others keep their design
+// values), NAME=FROM:TO:STEP (sweep an input; two sweeps make a grid,
 // the first given the outer one), and the options. The options are listed
 // once, in the parser's table of options (table_request.cpp), which also
 // writes their lines of the usage text; table_option_names() gives them to
@@ -111,7 +111,8 @@ DecimalFault read_decimal(std::string_view text, T& value) {
 // for an unknown option or input, an argument of no known form, a value
 // that is not a finite number of the single range, a VALUE outside the
 // input's limits, a step of zero or of the wrong sign, an input given or
-// swept twice, more than two sweeps, --baseline without NAME=VALUE,
+// swept twice, more than two sweeps, --baseline without NAME=VALUE or
+// with an input that has no keys (the price, which changes no output),
 // --series without a file name or with a sweep, --label or --delimiter
 // without --series, a delimiter that is no single byte other than a
 // quote, a line end, a blank, a digit or a sign, a point or a letter,

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "model/plant_host.h"
+#include "model/plant_pass.h"
+#include "model/plant_state.h"
 #include "table/table_run.h"
 #include "tests/table/table_runs.h"
 #include "tests/test_support.h"
@@ -132,6 +135,76 @@ TEST(SeriesRun, TotalsAreTheRowsFiguresWeighedByTheirHours) {
   Csv printed = run_csv({"--series", file.path(), "--totals"});
   EXPECT_EQ(printed.header.size(), std::size(totals));
   expect_totals(printed, totals);
+}
+
+// The plant after one pass of the model at these inputs, from the design
+// baseline its first pass captured, as the simulator would hold it.
+PlantState model_pass_at(float intake_temp_f, float price_per_mwh) {
+  CountingHost host;
+  NoDisplay display;
+  PlantState s{};
+  reset_design_parameters(s, host);
+  load_curve_constants(s, host);
+  run_plant_pass(s, host, display);
+  s.intake_temp_f = intake_temp_f;
+  s.price_per_mwh = price_per_mwh;
+  run_plant_pass(s, host, display);
+  return s;
+}
+
+// A price column values each row at its own price: the row's value and
+// gain or loss per day are the model's at that price, the value totals are
+// those figures weighed by hours, and the output, its MWh with it, does
+// not depend on the price.
+TEST(SeriesRun, PriceColumnValuesEachRowAtItsOwnPrice) {
+  // As typed, each the shortest decimal of its number.
+  const struct {
+    std::string intake_temp_f, price_per_mwh, hours;
+  } rows[] = {{"48", "54", "2"}, {"48", "20.5", "1.5"}, {"75", "120", "0.25"}, {"60", "0.01", "4"}, {"90", "300", "0.5"}};
+  std::string priced = "case,intake_temp_f,price_per_mwh,hours\n";
+  std::string unpriced = "case,intake_temp_f,hours\n";
+  for (const auto& row : rows) {
+    priced += "x," + row.intake_temp_f + "," + row.price_per_mwh + "," + row.hours + "\n";
+    unpriced += "x," + row.intake_temp_f + "," + row.hours + "\n";
+  }
+  SeriesFile priced_file(priced), unpriced_file(unpriced);
+
+  Csv table = run_csv({"--series", priced_file.path()});
+  Csv at_design_price = run_csv({"--series", unpriced_file.path()});
+  ASSERT_EQ(table.rows.size(), std::size(rows));
+  double value_usd = 0, gain_loss_usd = 0;
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i + 1));
+    const PlantState model =
+        model_pass_at(std::strtof(rows[i].intake_temp_f.c_str(), nullptr), std::strtof(rows[i].price_per_mwh.c_str(), nullptr));
+    const double hours = std::strtod(rows[i].hours.c_str(), nullptr);
+    EXPECT_EQ(table.field(i, "price_per_mwh"), rows[i].price_per_mwh);
+    EXPECT_EQ(hex(table.number(i, "value_per_day")), hex(model.value_per_day.value()));
+    EXPECT_EQ(hex(table.number(i, "gain_loss_per_day")), hex(model.gain_loss_per_day.value()));
+    EXPECT_EQ(table.field(i, "gross_mwe"), at_design_price.field(i, "gross_mwe"));
+    value_usd += model.value_per_day.value() / 24.0 * hours;
+    gain_loss_usd += model.gain_loss_per_day.value() / 24.0 * hours;
+  }
+  EXPECT_NE(table.field(1, "value_per_day"), at_design_price.field(1, "value_per_day"));
+
+  Csv totals = run_csv({"--series", priced_file.path(), "--totals"});
+  Csv totals_at_design_price = run_csv({"--series", unpriced_file.path(), "--totals"});
+  const Total expected[] = {
+      {"value_usd", value_usd},
+      {"gain_loss_usd", gain_loss_usd},
+      {"mwh", totals_at_design_price.real(0, "mwh")},
+      {"hours", 8.25},
+  };
+  expect_totals(totals, expected);
+  EXPECT_NE(hex(totals.real(0, "value_usd")), hex(totals_at_design_price.real(0, "value_usd")));
+
+  // In text the price is a column of the rows, not a fixed input.
+  RunResult text = run({"--series", priced_file.path()});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("vacuum_loss_inhg 0\n\ncase  intake_temp_f  price_per_mwh      hours  Gross MWE"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("\nx              48.0      $   20.50       1.50     654.80"), std::string::npos) << text.out;
 }
 
 // The changed case of a row is the point at the changed inputs, held within

@@ -72,6 +72,9 @@ TEST(TableRequest, ValuesAtTheKeyLimitsAreAcceptedAndJustBeyondRefused) {
       {"vacuum_loss_inhg=25", true},     {"circ_gpm=1e30", true},
       {"circ_gpm=0.5", true},            {"circ_gpm=0", false},
       {"circ_gpm=-311000", false},
+      {"price_per_mwh=0.01", true},      {"price_per_mwh=1e-40", true},
+      {"price_per_mwh=3e38", true},      {"price_per_mwh=0", false},
+      {"price_per_mwh=-0", false},       {"price_per_mwh=-54", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.arg));

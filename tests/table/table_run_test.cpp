@@ -242,9 +242,80 @@ TEST(TableRow, GivenBaselineIsCapturedAfterItsPassAsAlt1Would) {
   RunResult text = run({"cleanliness=0.9", "--baseline", "vacuum_loss_inhg=6"});
   EXPECT_NE(text.out.find("Baseline: vacuum_loss_inhg 6; gross MWE 0.00 (tripped)\n"
                           "Fixed inputs: power_level 1, circ_gpm 311000, intake_temp_f 48, cleanliness 0.9, "
-                          "recirc_frac 0.00001, hotwell_dev_f 1.5, vacuum_loss_inhg 0\n\n"),
+                          "recirc_frac 0.00001, hotwell_dev_f 1.5, vacuum_loss_inhg 0, price_per_mwh 54\n\n"),
             std::string::npos)
       << text.out;
+}
+
+// The price values the output without changing it: a point at another
+// price has the design point's figures but its value and gain or loss per
+// day, which are the model's at that price; the preamble says which price
+// a table used, the design one included.
+TEST(TableRow, PriceChangesTheValueOfTheOutputAndNothingElse) {
+  CsvTable design = run_csv({"intake_temp_f=48:50:1"});
+  CsvTable priced = run_csv({"price_per_mwh=61.5", "intake_temp_f=48:50:1"});
+  ASSERT_EQ(priced.rows.size(), 3u);
+  EXPECT_EQ(priced.header, design.header) << "a fixed price is no column";
+  for (std::size_t i = 0; i < priced.rows.size(); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i + 1));
+    PlantState simulator = simulator_after_first_pass();
+    simulator.intake_temp_f = 48.0f + static_cast<float>(i);
+    simulator.price_per_mwh = 61.5f;
+    next_pass_before_trip(simulator);
+    EXPECT_EQ(hex(priced.number(i, "value_per_day")), hex(simulator.value_per_day.value()));
+    EXPECT_EQ(hex(priced.number(i, "gain_loss_per_day")), hex(simulator.gain_loss_per_day.value()));
+    for (std::size_t column = 0; column < design.header.size(); ++column) {
+      const std::string& name = design.header[column];
+      if (name == "value_per_day" || name == "gain_loss_per_day" || name == "marginal_per_intake_temp_f") continue;
+      EXPECT_EQ(priced.rows[i][column], design.rows[i][column]) << name;
+    }
+  }
+  EXPECT_NE(priced.field(1, "value_per_day"), design.field(1, "value_per_day"));
+
+  const struct {
+    std::vector<std::string_view> args;
+    std::string_view fixed;
+  } preambles[] = {
+      {{}, "vacuum_loss_inhg 0, price_per_mwh 54\n\n"},
+      {{"price_per_mwh=61.5"}, "vacuum_loss_inhg 0, price_per_mwh 61.5\n\n"},
+      {{"price_per_mwh=20:30:10"}, "hotwell_dev_f 1.5, vacuum_loss_inhg 0\n\nprice_per_mwh  Gross MWE"},
+  };
+  for (const auto& p : preambles) {
+    SCOPED_TRACE(std::string(p.fixed));
+    RunResult text = run(p.args);
+    EXPECT_NE(text.out.find(p.fixed), std::string::npos) << text.out;
+  }
+}
+
+// A swept price is a column of its own, and a changed price is a changed
+// case at that price, with a difference in value and none in output; no
+// key limit holds it.
+TEST(TableRow, PriceMaySweepAndChangeAsAnInputDoes) {
+  CsvTable swept = run_csv({"price_per_mwh=20:100:40", "--change", "price_per_mwh=-19.5"});
+  ASSERT_EQ(swept.rows.size(), 3u);
+  const std::string_view prices[] = {"20", "60", "100"}, changed[] = {"0.5", "40.5", "80.5"};
+  for (std::size_t i = 0; i < swept.rows.size(); ++i) {
+    SCOPED_TRACE(prices[i]);
+    EXPECT_EQ(swept.field(i, "price_per_mwh"), prices[i]);
+    EXPECT_EQ(swept.field(i, "changed_price_per_mwh"), changed[i]);
+    EXPECT_EQ(swept.field(i, "delta_gross_mwe"), "0");
+    PlantState given = simulator_after_first_pass();
+    given.price_per_mwh = std::strtof(swept.field(i, "price_per_mwh").c_str(), nullptr);
+    next_pass_before_trip(given);
+    PlantState at_changed = simulator_after_first_pass();
+    at_changed.price_per_mwh = std::strtof(changed[i].data(), nullptr);
+    next_pass_before_trip(at_changed);
+    EXPECT_EQ(hex(swept.number(i, "value_per_day")), hex(given.value_per_day.value()));
+    const Single delta = stored(Extended(at_changed.value_per_day) - Extended(given.value_per_day));
+    EXPECT_EQ(hex(swept.number(i, "delta_value_per_day")), hex(delta.value()));
+  }
+  // The gain per unit of price is the output above the baseline's a day,
+  // which at design is none.
+  EXPECT_EQ(swept.field(1, "marginal_per_price_per_mwh"), "0");
+
+  RunResult text = run({"price_per_mwh=20:100:40", "--change", "price_per_mwh=-19.5"});
+  EXPECT_NE(text.out.find("\nChange: price_per_mwh -19.5\n"), std::string::npos) << "no key limit holds it\n" << text.out;
+  EXPECT_NE(text.out.find("\n    $   20.00 "), std::string::npos) << text.out;
 }
 
 TEST(TableOutput, InputColumnsShowTheDigitsTheSweepWasTypedWith) {
@@ -289,6 +360,16 @@ TEST(TableRun, BadArgumentsGiveOneLineExitTwoAndNoTable) {
       {{"hotwell_dev_f=-1"}, "hotwell_dev_f must be 0 or above"},
       {{"vacuum_loss_inhg=-0.01"}, "vacuum_loss_inhg must be 0 or above"},
       {{"circ_gpm=0"}, "circ_gpm must be above 0"},
+      {{"price_per_mwh=0"}, "price_per_mwh=0: price_per_mwh must be above 0"},
+      {{"price_per_mwh=-1"}, "price_per_mwh must be above 0"},
+      {{"price_per_mwh=nan"}, "'nan' is not a number"},
+      {{"price_per_mwh=1e39"}, "'1e39' is beyond the range of a single"},
+      {{"price_per_mwh=-10:10:5"}, "the point -10 is outside the limits: price_per_mwh must be above 0"},
+      {{"--baseline", "price_per_mwh=60"},
+       "price_per_mwh=60: a baseline is an output, which price_per_mwh does not change; set it for the points"},
+      {{"--baseline", "power_level=0.9", "price_per_mwh=60"}, "a baseline is an output"},
+      {{"price_per_mwh=10", "--change", "price_per_mwh=-10"},
+       "the point: the change takes price_per_mwh to 0, which is not above 0"},
       {{"circ_gpm=3.3e38:3.5e38:1e37"}, "beyond the range of a single"},
       {{"circ_gpm=311000:311001:0.01"}, "the step is too small"},
       {{"intake_temp_f=30", "intake_temp_f=31"}, "intake_temp_f is given twice"},
