@@ -183,6 +183,43 @@ TEST(MaxPowerRun, TotalsFollowFromTheRows) {
   EXPECT_DOUBLE_EQ(totals.real(0, "hours_bp_1"), rows.field(1, "bp_alarm") == "1" ? 1.5 : 0);
 }
 
+// Hours of the same conditions at two prices: each row is the plain run at
+// the power found and its own price, the search answers the same at both,
+// and what the limits cost, a shutdown's loss included, is valued at each
+// row's price.
+TEST(MaxPowerRun, EachRowIsValuedAtItsOwnPrice) {
+  test::TempDir dir;
+  const std::string path = dir.file("priced.csv");
+  std::ofstream(path) << "intake_temp_f,price_per_mwh,hours\n84,30,1\n84,90,1\n95,30,3\n95,90,3\n";
+  const test::CsvTable rows = test::run_csv({"--series", path.c_str(), "--max-power"});
+  const test::CsvTable totals = test::run_csv({"--series", path.c_str(), "--max-power", "--totals"});
+  ASSERT_EQ(rows.rows.size(), 4u);
+  const double prices[] = {30, 90, 30, 90}, hours[] = {1, 1, 3, 3};
+  const float design_mwe = test::run_csv({}).number(0, "gross_mwe");
+  double value = 0, gain_loss = 0, value_lost = 0;
+  for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i + 1));
+    EXPECT_EQ(rows.field(i, "lost_mwe"), rows.field(i % 2 == 0 ? i + 1 : i - 1, "lost_mwe")) << "the price moves no power";
+    value_lost += single(rows, i, "lost_mwe") * prices[i] * hours[i];
+    if (rows.field(i, "status") == "limits not met") {
+      const float shutdown = stored((Extended(prices[i]) * (0 - Extended(design_mwe))) * 24).value();
+      gain_loss += static_cast<double>(shutdown) / 24 * hours[i];
+      continue;
+    }
+    const std::string intake = "intake_temp_f=" + rows.field(i, "intake_temp_f");
+    const std::string power = "power_level=" + shortest(rows.number(i, "max_power_level"));
+    const std::string price = "price_per_mwh=" + rows.field(i, "price_per_mwh");
+    const test::CsvTable plain = test::run_csv({intake, power, price});
+    for (const char* name : figure_names) EXPECT_EQ(rows.field(i, name), plain.field(0, name)) << name;
+    value += single(rows, i, "value_per_day") / 24 * hours[i];
+    gain_loss += single(rows, i, "gain_loss_per_day") / 24 * hours[i];
+  }
+  EXPECT_EQ(rows.field(2, "status"), "limits not met");
+  EXPECT_DOUBLE_EQ(totals.real(0, "value_usd"), value);
+  EXPECT_DOUBLE_EQ(totals.real(0, "gain_loss_usd"), gain_loss);
+  EXPECT_DOUBLE_EQ(totals.real(0, "value_lost_usd"), value_lost);
+}
+
 // With a change the changed case finds its own highest power, and the
 // differences are changed less given.
 TEST(MaxPowerRun, TheChangedCaseFindsItsOwnPower) {
