@@ -17,11 +17,12 @@
 // Text: every figure is rendered by format_using with the mask the main
 // screen uses for it, so a row reads exactly as the screen would; an input
 // column uses its mask (the screen's, for an input on the screen), with
-// more fraction digits when the sweep was typed with more; columns are right-aligned (a label left-aligned) under
-// one heading line and separated by two blanks, each as wide as its
-// widest field (text_table.h); a text preamble names the series, the
-// baseline, the change and the inputs that do not vary, and a blank line
-// separates the blocks of a grid.
+// more fraction digits when the sweep was typed with more; columns are
+// right-aligned (a label left-aligned) under one heading line and
+// separated by two blanks, each as wide as its widest field (text_table.h);
+// a text preamble names the series, the baseline, the change and the
+// inputs that do not vary, and a blank line separates the blocks of a
+// grid.
 // CSV: a header row of field names, then one line per point; inputs as the
 // shortest decimal that reads back as the same single (no exponent, never
 // -0), figures as %.9g, which reads back as the same single, hours as the
