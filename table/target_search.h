@@ -1,0 +1,52 @@
+// The value of one input at which a figure meets its target: the search
+// behind --solve.
+//
+// The input is searched over the singles of a range [low, high]. A value
+// meets the target when its pass converged and its figure lies within the
+// tolerance of the target. The figure need not be monotone in the input,
+// nor defined everywhere (a pass may fail or not converge), so the range is
+// first sampled at evenly spaced values; every pair of neighbouring
+// samples (passing over samples with no figure) whose figures lie on
+// either side of the target brackets a crossing, which bisection on the
+// singles narrows until a value meets the target. Of the brackets, the one
+// lowest in the input is tried first: where several values meet the
+// target, the search takes the lowest crossing it brackets, or else a
+// sample that meets it. Where no pair brackets the target, the samples
+// nearest it are refined (a figure may touch the target between two
+// samples that both miss it on the same side). Where a sample's pass
+// fails or does not converge, values between its neighbours are tried too.
+// A target that no value meets is above the range (every figure found is
+// below it, and every sample gave one), below the range, or lies where no
+// pass converges (a sample gave no figure: the figure may cross the
+// target where passes fail, unseen; or it jumps over the target).
+#pragma once
+
+#include <functional>
+#include <optional>
+
+namespace corvale {
+
+enum class TargetOutcome {
+  met,            // a value meets the target
+  above_range,    // the target lies above every figure the range gives
+  below_range,    // the target lies below every figure the range gives
+  not_converged,  // no value met it, and where it might be no pass converges
+};
+
+struct TargetSearch {
+  TargetOutcome outcome = TargetOutcome::not_converged;
+  float value = 0;                   // met: the input's value; above or below: the end of the range nearest the target
+  std::optional<float> figure;       // the figure at `value`, when its pass converged
+  int passes = 0;                    // passes the search made
+};
+
+// The figure at a value of the input, none when its pass failed or did not
+// converge.
+using FigureOf = std::function<std::optional<float>(float value)>;
+
+// Evenly spaced samples of the range, its ends included.
+inline constexpr int target_samples = 17;
+
+TargetSearch search_target(float low, float high, double target, double tolerance, const FigureOf& figure_of);
+
+}  // namespace corvale
