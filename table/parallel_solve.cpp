@@ -33,7 +33,7 @@ std::exception_ptr ParallelSolve::solve(PointBatch& batch) {
     std::lock_guard<std::mutex> hold(lock_);
     batch_ = &batch;
     failure_ = nullptr;
-    has_failed_.store(false, std::memory_order_relaxed);
+    first_failed_.store(batch.size(), std::memory_order_relaxed);
     next_point_.store(0, std::memory_order_relaxed);
     workers_busy_ = workers_.size();
     ++batches_started_;
@@ -43,7 +43,7 @@ std::exception_ptr ParallelSolve::solve(PointBatch& batch) {
   std::unique_lock<std::mutex> hold(lock_);
   batch_done_.wait(hold, [this] { return workers_busy_ == 0; });
   batch_ = nullptr;
-  if (failure_) batch.cut(first_failed_);
+  batch.cut(first_failed_.load(std::memory_order_relaxed));
   return failure_;
 }
 
@@ -65,25 +65,36 @@ void ParallelSolve::work() {
   }
 }
 
-// Takes the batch's next points one at a time and solves each, until none
-// is left or a solve has thrown. Every point before the first that threw
-// was taken before it, so is solved (or throws) all the same: the first
-// failure found is the one a single thread would meet.
+// Takes the batch's next points and solves them, until none is left
+// before the end or before the first point whose solve threw. Points are
+// taken a run at a time, each run a share of those left (half of them
+// spread over the threads), so that the threads meet at the counter seldom
+// while many points are left and are handed the last points one by one.
+// The first point that threw only moves towards the batch's start, and
+// every point before it is solved by the thread that took it: the failure
+// that comes back is the one a single thread would meet.
 void ParallelSolve::solve_taken(PointBatch& batch) {
+  const std::size_t threads = workers_.size() + 1;
+  std::size_t at = next_point_.load(std::memory_order_relaxed);
   for (;;) {
-    if (has_failed_.load(std::memory_order_relaxed)) return;
-    const std::size_t at = next_point_.fetch_add(1, std::memory_order_relaxed);
-    if (at >= batch.size()) return;
-    try {
-      solver_.solve(batch.point(at), batch.solved(at));
-    } catch (...) {
-      std::lock_guard<std::mutex> hold(lock_);
-      if (!failure_ || at < first_failed_) {
-        first_failed_ = at;
-        failure_ = std::current_exception();
+    std::size_t end = 0;
+    do {
+      end = first_failed_.load(std::memory_order_relaxed);
+      if (at >= end) return;
+      end = std::min(end, at + std::max<std::size_t>(1, (batch.size() - at) / (2 * threads)));
+    } while (!next_point_.compare_exchange_weak(at, end, std::memory_order_relaxed));
+    for (; at < end && at < first_failed_.load(std::memory_order_relaxed); ++at) {
+      try {
+        solver_.solve(batch.point(at), batch.solved(at));
+      } catch (...) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (at < first_failed_.load(std::memory_order_relaxed)) {
+          first_failed_.store(at, std::memory_order_relaxed);
+          failure_ = std::current_exception();
+        }
       }
-      has_failed_.store(true, std::memory_order_relaxed);
     }
+    at = next_point_.load(std::memory_order_relaxed);
   }
 }
 

@@ -64,11 +64,10 @@ class ParallelSolve {
   std::uint64_t batches_started_ = 0;    // batches handed to the workers so far
   std::size_t workers_busy_ = 0;         // workers not yet done with the batch
   bool is_ending_ = false;               // the workers are to return
-  std::size_t first_failed_ = 0;         // the first point whose solve threw, when failure_
-  std::exception_ptr failure_;           // its exception; null: none threw
-  // Taken without the lock:
-  std::atomic<std::size_t> next_point_{0};  // the batch's next point not yet taken
-  std::atomic<bool> has_failed_{false};     // a solve threw: take no further point
+  std::exception_ptr failure_;           // the exception of the first point whose solve threw; null: none threw
+  // Read without the lock:
+  std::atomic<std::size_t> next_point_{0};    // the batch's first point not yet taken
+  std::atomic<std::size_t> first_failed_{0};  // the first point whose solve threw (stored under lock_); the batch's size: none
 };
 
 }  // namespace corvale
