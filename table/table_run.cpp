@@ -1,6 +1,6 @@
 // The run: read the request, build its point source, its solver chain and
-// its sinks, check every point once, then solve and hand on each point in
-// one loop.
+// its sinks, check every point once, then solve the points a batch at a
+// time and hand each on to the sinks in one loop.
 #include "table/table_run.h"
 
 #include <algorithm>
