@@ -1,7 +1,7 @@
 // A study's points solved on several threads, a batch at a time: the
-// calling thread and jobs - 1 workers take the batch's points in order,
-// each solving the next point not yet taken into that point's own
-// solution, until none is left. A point's solution depends on that point
+// calling thread and jobs - 1 workers take the batch's points in order, a
+// run of the next ones not yet taken at a time, and solve each into that
+// point's own solution, until none is left. A point's solution depends on that point
 // alone (solvers hold no state between points), so which thread solved it
 // changes nothing in it; the sinks then take the points on the calling
 // thread in their order, and the table is the same for every number of
@@ -9,9 +9,10 @@
 //
 // With one job no thread is started: the calling thread solves the points
 // one after another. Workers are started once, live as long as the object,
-// and wait for the next batch in between; the run makes them only to solve
-// its rows, so the chart's file, made before and renamed after, never
-// changes while they live.
+// and wait for the next batch in between (cheaper than threads started for
+// each batch). The run makes them only to solve its rows: the chart's file
+// is made before them, and renamed, and its drawing process forked, after
+// they have ended.
 //
 // A solve that throws does not end the program from a worker: the
 // exception is carried to the calling thread and returned there, for the
