@@ -7,12 +7,15 @@
 // repeated); per row, to set against a sweep point.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "table/sweep_points.h"
@@ -78,8 +81,27 @@ std::string series_file(long rows) {
   return path;
 }
 
-void run_series(benchmark::State& state, long rows, std::vector<std::string_view> extra) {
-  std::string path = series_file(rows);
+// A series file of `rows` rows of all nine columns (a time label, the
+// seven inputs and hours), drawn at random within the inputs' ordinary
+// ranges from a fixed seed, as bench/series_rows.py draws them (with
+// another generator, so other values): every row a point of its own.
+std::string nine_column_series_file(long rows) {
+  std::string path = "/tmp/corvale_bench_nine_columns_" + std::to_string(rows) + ".csv";
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << "time,power_level,circ_gpm,intake_temp_f,cleanliness,recirc_frac,hotwell_dev_f,vacuum_loss_inhg,hours\n";
+  std::mt19937_64 random(1);
+  auto within = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+  for (long row = 0; row < rows; ++row) {
+    char line[160];
+    std::snprintf(line, sizeof line, "2026-01-01T%02ld:00,%.3f,%.0f,%.1f,%.2f,%.5f,%.1f,%.2f,1\n", row % 24,
+                  within(0.5, 1.0), within(250000, 330000), within(35, 80), within(0.7, 1), within(0.00001, 0.1),
+                  within(0, 3), within(0, 0.5));
+    file << line;
+  }
+  return path;
+}
+
+void run_series_file(benchmark::State& state, const std::string& path, long rows, std::vector<std::string_view> extra) {
   std::vector<std::string_view> args = {"--series", path};
   args.insert(args.end(), extra.begin(), extra.end());
   std::size_t bytes = 0;
@@ -92,6 +114,10 @@ void run_series(benchmark::State& state, long rows, std::vector<std::string_view
   }
   state.SetItemsProcessed(state.iterations() * rows);
   state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void run_series(benchmark::State& state, long rows, std::vector<std::string_view> extra) {
+  run_series_file(state, series_file(rows), rows, std::move(extra));
 }
 
 void BM_SeriesYearText(benchmark::State& state) { run_series(state, 8760, {}); }
@@ -107,6 +133,37 @@ BENCHMARK(BM_SeriesYearChangedTotals)->Unit(benchmark::kMillisecond);
 
 void BM_SeriesMillionRowsText(benchmark::State& state) { run_series(state, 1000000, {}); }
 BENCHMARK(BM_SeriesMillionRowsText)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A million rows of all nine columns on one thread and on every processor
+// (the argument is --jobs; in wall time, since the workers' time is not
+// the calling thread's): as text, whose formatting stays on the calling
+// thread, and as totals alone and with a changed case, where solving is
+// most of the work.
+const int every_processor = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+
+void run_series_jobs(benchmark::State& state, std::vector<std::string_view> extra) {
+  constexpr long rows = 1000000;
+  static const std::string path = nine_column_series_file(rows);
+  const std::string jobs = std::to_string(state.range(0));
+  extra.insert(extra.end(), {"--jobs", jobs});
+  run_series_file(state, path, rows, extra);
+}
+
+void BM_SeriesMillionRowsTextJobs(benchmark::State& state) { run_series_jobs(state, {}); }
+BENCHMARK(BM_SeriesMillionRowsTextJobs)->Arg(1)->Arg(every_processor)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_SeriesMillionRowsTotalsJobs(benchmark::State& state) { run_series_jobs(state, {"--totals"}); }
+BENCHMARK(BM_SeriesMillionRowsTotalsJobs)->Arg(1)->Arg(every_processor)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_SeriesMillionRowsChangedTotalsJobs(benchmark::State& state) {
+  run_series_jobs(state, {"--totals", "--change", "intake_temp_f=2"});
+}
+BENCHMARK(BM_SeriesMillionRowsChangedTotalsJobs)
+    ->Arg(1)
+    ->Arg(every_processor)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 // The same intake temperatures as a sweep: the cost of one sweep point
 // written as text, against which a series row is measured.

@@ -15,11 +15,11 @@
 namespace corvale {
 namespace {
 
-constexpr std::string_view usage = R"(Usage: corvale-table [--csv] [NAME=VALUE | NAME=FROM:TO:STEP]...
+constexpr std::string_view usage = R"(Usage: corvale-table [--csv] [--jobs N] [NAME=VALUE | NAME=FROM:TO:STEP]...
                      [--change NAME=DELTA]... [--baseline NAME=VALUE...]
                      [--plot FILE [--plot-figures NAME,NAME]]
        corvale-table --series FILE [--label NAME] [--delimiter SEP]
-                     [--totals] [--csv] [NAME=VALUE]...
+                     [--totals] [--csv] [--jobs N] [NAME=VALUE]...
                      [--change NAME=DELTA]... [--baseline NAME=VALUE...]
                      [--plot FILE [--plot-figures NAME,NAME]]
 
@@ -203,8 +203,20 @@ void set_plot_path(TableRequest& r, std::string_view arg) {
   r.plot_path = std::string(arg);
 }
 
+// The N of --jobs N: digits alone, from 1 to max_solve_jobs.
+int jobs_named(std::string_view text) {
+  int jobs = 0;
+  const char* end = text.data() + text.size();
+  const bool is_digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  auto [stop, ec] = std::from_chars(text.data(), end, jobs);
+  if (is_digits && ec == std::errc{} && stop == end && jobs >= 1 && jobs <= max_solve_jobs) return jobs;
+  std::string why = " is not a whole number from 1 to ";
+  why += std::to_string(max_solve_jobs);
+  fail("--jobs", quoted(text, why));
+}
+
 // An option that takes the next argument as its value.
-enum class Awaits { nothing, series_path, change, plot_path, plot_figures, label, delimiter, limits };
+enum class Awaits { nothing, series_path, change, plot_path, plot_figures, label, delimiter, limits, jobs };
 
 struct TableOption {
   std::string_view name;
@@ -247,6 +259,9 @@ constexpr TableOption table_options[] = {
      "                        bp-recommended, bp-alarm, bp-trip, and any of\n"
      "                        rise, outlet (default bp-alarm,rise,outlet)\n"},
     {"--csv", Awaits::nothing, false, "", "  --csv                 comma-separated values, numbers in full (%.9g)\n"},
+    {"--jobs", Awaits::jobs, false, "a number of threads",
+     "  --jobs N              solve the rows on N threads (default: one per\n"
+     "                        processor); the output is the same for every N\n"},
     {"--plot", Awaits::plot_path, false, "a file name",
      "  --plot FILE           also draw a chart of the table: FILE ends in .svg,\n"
      "                        .png or .pdf, which says how it is drawn\n"},
@@ -312,6 +327,7 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
             fail("--limits " + std::string(arg), *fault);
           r.has_limits = true;
           break;
+        case Awaits::jobs: r.jobs = jobs_named(arg); break;
         case Awaits::nothing: break;
       }
       awaiting = nullptr;

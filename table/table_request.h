@@ -65,6 +65,9 @@ struct InputChange {
 // Most figures a chart shows, each in a panel of its own.
 constexpr std::size_t max_plot_figures = 3;
 
+// Most threads --jobs may solve the points on.
+constexpr int max_solve_jobs = 1024;
+
 struct TableRequest {
   std::vector<InputSetting> point_inputs;     // fixed inputs of every point
   std::vector<InputSetting> baseline_inputs;  // inputs of the baseline; empty: design
@@ -80,6 +83,7 @@ struct TableRequest {
   bool wants_max_power = false;               // --max-power: each point at the highest power within the limits
   PowerLimits limits;                         // --limits: the limits of --max-power
   bool has_limits = false;                    // --limits was given
+  int jobs = 0;                               // --jobs N: threads the points are solved on, 1 to max_solve_jobs; 0: one per processor
   bool is_csv = false;                        // comma-separated values instead of the screen's masks
   bool wants_totals_only = false;             // --totals: a series' totals without its rows
   bool wants_help = false;                    // --help or -h: print the usage, nothing else
@@ -124,7 +128,8 @@ DecimalFault read_decimal(std::string_view text, T& value) {
 // backpressure limit, or --plot-figures
 // without --plot, or naming no
 // name twice, or more than max_plot_figures (the names themselves are
-// checked against the study's columns by resolve_plot_figures).
+// checked against the study's columns by resolve_plot_figures), or --jobs
+// without a whole number from 1 to max_solve_jobs.
 // --help anywhere wins over everything else.
 TableRequest parse_table_args(std::span<const std::string_view> args);
 

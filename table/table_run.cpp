@@ -1,15 +1,18 @@
 // The run: read the request, build its point source, its solver chain and
-// its sinks, check every point once, then solve and hand on each point in
-// one loop.
+// its sinks, check every point once, then solve the points a batch at a
+// time and hand each on to the sinks in one loop.
 #include "table/table_run.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "table/parallel_solve.h"
+#include "table/point_batch.h"
 #include "table/point_solver.h"
 #include "table/point_source.h"
 #include "table/row_sinks.h"
@@ -94,13 +97,19 @@ void write_table(const TableRequest& request, const PlantState& start, const Stu
   output.write(table_preamble(request, start, series));
   output.flush();
   if (has_row_lines && request.is_csv) output.write(csv_heading(layout));
+  // The points a batch at a time: solved side by side, then taken by the
+  // sinks here, in order.
   PointSource& points = *source.points;
   points.rewind();
-  StudyPoint point;
-  SolvedPoint solved;
-  while (points.next(point)) {
-    solver.solve(point, solved);
-    for (const std::unique_ptr<RowSink>& sink : sinks) sink->take(point, solved);
+  ParallelSolve solving(solver, request.jobs > 0 ? request.jobs : default_solve_jobs());
+  PointBatch batch;
+  while (fill_batch(points, batch)) {
+    const std::exception_ptr failure = solving.solve(batch);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      const StudyPoint point = batch.point(i);
+      for (const std::unique_ptr<RowSink>& sink : sinks) sink->take(point, batch.solved(i));
+    }
+    if (failure) std::rethrow_exception(failure);
   }
   for (const std::unique_ptr<RowSink>& sink : sinks) sink->finish();
   output.flush();

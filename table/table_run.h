@@ -4,11 +4,13 @@
 // through once to check every row) and a baseline that cannot be solved
 // is found before the first character of the table is written; points
 // that fail or do not converge are rows of the table, not errors. Rows are
-// solved one at a time (a series' from the spool its check filled) and
-// written as CSV at once, or kept in a spool until the text table's widths
-// are known, so a table of a million points needs no more memory than one
-// of ten; only a chart (--plot) keeps a few bytes of every point until it
-// is drawn. A write to standard output that fails ends the run at once.
+// solved a batch of a few thousand at a time (a series' from the spool its
+// check filled), on --jobs threads, then written in their order as CSV at
+// once, or kept in a spool until the text table's widths are known, so a
+// table of a million points needs no more memory than one of ten, and its
+// bytes are the same for every number of threads; only a chart (--plot)
+// keeps a few bytes of every point until it is drawn. A write to standard
+// output that fails ends the run at once.
 #pragma once
 
 #include <ostream>

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +18,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/table/table_runs.h"
 
 namespace corvale {
 namespace {
@@ -216,6 +219,133 @@ TEST(TableBinary, SeriesFromAPipeIsTheSameAsFromItsFile) {
   ::waitpid(writer, nullptr, 0);
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.out, expected.out);
+}
+
+// Where two outputs first differ, for a message that does not print
+// megabytes: the byte and the line it falls in, in each.
+std::string first_difference(const std::string& expected, const std::string& got) {
+  std::size_t at = 0;
+  while (at < expected.size() && at < got.size() && expected[at] == got[at]) ++at;
+  if (at == expected.size() && at == got.size()) return "";
+  auto line_at = [at](const std::string& text) {
+    const std::size_t start = at == 0 ? 0 : text.rfind('\n', at - 1) + 1;
+    return text.substr(start, std::min(text.find('\n', start), text.size()) - start);
+  };
+  return "first differs at byte " + std::to_string(at) + " of " + std::to_string(expected.size()) + " / " +
+         std::to_string(got.size()) + "\n  one job: " + line_at(expected) + "\n  more:    " + line_at(got);
+}
+
+// The run of `args` with --jobs `jobs` (empty: without --jobs).
+Outcome run_with_jobs(std::vector<std::string> args, std::string_view jobs) {
+  if (!jobs.empty()) args.insert(args.end(), {"--jobs", std::string(jobs)});
+  return ProgramRun(std::move(args))();
+}
+
+// The run on one thread, which must succeed; the same run on 3 and 8
+// threads and on the default number gives the same status, output and
+// messages.
+Outcome expect_same_for_every_job_count(const std::vector<std::string>& args) {
+  const Outcome one = run_with_jobs(args, "1");
+  EXPECT_EQ(one.status, 0) << one.err;
+  for (std::string_view jobs : {"3", "8", ""}) {
+    SCOPED_TRACE(jobs.empty() ? std::string("default jobs") : "--jobs " + std::string(jobs));
+    const Outcome more = run_with_jobs(args, jobs);
+    EXPECT_EQ(more.status, one.status);
+    EXPECT_EQ(more.err, one.err);
+    EXPECT_EQ(first_difference(one.out, more.out), "");
+  }
+  return one;
+}
+
+// A series of three batches of rows and more (a batch holds 4,096), whose
+// rows are settled, not converged (much recirculation), beyond the fit
+// (warm water) or cannot be computed (too little flow): the last row of the
+// first batch and the first of the second and third among the failed.
+std::string series_over_batches() {
+  std::string text = "time,intake_temp_f,circ_gpm,recirc_frac,hours\n";
+  for (int row = 0; row < 9000; ++row) {
+    const bool is_failed = row % 97 == 0 || row == 4095 || row == 4096 || row == 8192;
+    std::string intake = row % 83 == 0 ? "95" : std::to_string(40 + row % 40) + ".5";
+    if (is_failed) intake = "48";
+    std::string recirc = row % 89 == 0 ? "0.7" : "0.00001";
+    std::string hours = row % 3 == 0 ? "0.5" : "1.25";
+    text += "r" + std::to_string(row) + "," + intake + "," + (is_failed ? "105000" : "311000") + "," + recirc + "," +
+            hours + "\n";
+  }
+  return text;
+}
+
+// Rows, changed cases, totals and their statuses are the same bytes on
+// every number of threads, in text and CSV, batch boundaries and all.
+TEST(TableBinaryJobs, SeriesIsTheSameOnEveryNumberOfThreads) {
+  TempFile series("jobs_series.csv", series_over_batches());
+  const Outcome csv = expect_same_for_every_job_count({"--series", series.path(), "--change", "intake_temp_f=2", "--csv"});
+  // The fixture holds what it is meant to: every kind of row, and failed
+  // rows on both sides of the first boundary (lines 4097 and 4098 hold rows
+  // 4095 and 4096).
+  for (std::string_view status : {"Unable to compute", "not converged", "beyond fit"})
+    EXPECT_NE(csv.out.find(status), std::string::npos) << status;
+  const std::vector<std::string> lines = test::split(csv.out, '\n');
+  ASSERT_EQ(lines.size(), 9002u);  // the header, every row, and the empty text after the last line end
+  for (std::size_t row = 0; row < 9000; ++row)
+    ASSERT_TRUE(lines[row + 1].starts_with("r" + std::to_string(row) + ",")) << "row " << row << ": " << lines[row + 1];
+  EXPECT_TRUE(lines[4096].starts_with("r4095,") && lines[4096].find(",Unable to compute,") != std::string::npos)
+      << lines[4096];
+  EXPECT_TRUE(lines[4097].starts_with("r4096,") && lines[4097].find(",Unable to compute,") != std::string::npos)
+      << lines[4097];
+  expect_same_for_every_job_count({"--series", series.path(), "--change", "intake_temp_f=2"});
+  expect_same_for_every_job_count({"--series", series.path()});
+  expect_same_for_every_job_count({"--series", series.path(), "--change", "intake_temp_f=2", "--totals"});
+  expect_same_for_every_job_count({"--series", series.path(), "--totals", "--csv"});
+}
+
+// A grid's marginal column is the change from the point before, found by
+// a sink in row order: right across the batch boundaries too (the grid
+// has 5,000 points in blocks of 100).
+TEST(TableBinaryJobs, GridAndItsMarginalsAreTheSameOnEveryNumberOfThreads) {
+  const std::vector<std::string> grid = {"cleanliness=0.5:0.99:0.01", "circ_gpm=100000:397000:3000"};
+  const Outcome text = expect_same_for_every_job_count(grid);
+  EXPECT_NE(text.out.find("Unable to compute"), std::string::npos);
+  std::vector<std::string> csv = grid;
+  csv.push_back("--csv");
+  expect_same_for_every_job_count(csv);
+}
+
+// PDF's one field that changes from run to run, its creation date, cut out.
+std::string without_creation_date(std::string pdf) {
+  const std::size_t at = pdf.find("/CreationDate (D:");
+  if (at != std::string::npos) pdf.erase(at, pdf.find(')', at) - at + 1);
+  return pdf;
+}
+
+// The chart of a run on many threads is the chart of the run on one.
+TEST(TableBinaryJobs, ChartIsTheSameOnEveryNumberOfThreads) {
+  TempFile series("jobs_chart_series.csv", series_over_batches());
+  struct Case {
+    std::vector<std::string> args;
+    std::string_view ending;
+  };
+  const Case cases[] = {
+      {{"--series", series.path(), "--change", "intake_temp_f=2"}, ".svg"},
+      {{"cleanliness=0.5:0.99:0.01", "circ_gpm=100000:397000:3000"}, ".pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ending);
+    TempFile one_chart("jobs_one" + std::string(c.ending));
+    TempFile more_chart("jobs_more" + std::string(c.ending));
+    std::vector<std::string> one_args = c.args;
+    one_args.insert(one_args.end(), {"--plot", one_chart.path()});
+    std::vector<std::string> more_args = c.args;
+    more_args.insert(more_args.end(), {"--plot", more_chart.path()});
+    const Outcome one = run_with_jobs(one_args, "1");
+    ASSERT_EQ(one.status, 0) << one.err;
+    const Outcome more = run_with_jobs(more_args, "8");
+    ASSERT_EQ(more.status, 0) << more.err;
+    EXPECT_EQ(first_difference(one.out, more.out), "");
+    const std::string one_bytes = without_creation_date(file_text(one_chart.path()));
+    EXPECT_GT(one_bytes.size(), 1000u);
+    EXPECT_EQ(first_difference(one_bytes, without_creation_date(file_text(more_chart.path()))), "");
+  }
 }
 
 }  // namespace

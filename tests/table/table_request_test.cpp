@@ -47,6 +47,15 @@ TEST(TableRequest, SweepsKeepTheirOrderAndTheDigitsTheyWereTypedWith) {
   EXPECT_EQ(r.sweeps[1].text, "power_level=0.25:1.05:5e-4");
 }
 
+// --jobs takes the whole numbers from 1 to max_solve_jobs, leading zeros
+// and all; without it the run picks one job per processor (0).
+TEST(TableRequest, JobsAreTheWholeNumberGivenOrNoneForOnePerProcessor) {
+  EXPECT_EQ(parse({}).jobs, 0);
+  EXPECT_EQ(parse({"--jobs", "1"}).jobs, 1);
+  EXPECT_EQ(parse({"--jobs", "08", "--csv"}).jobs, 8);
+  EXPECT_EQ(parse({"--jobs", std::to_string(max_solve_jobs)}).jobs, max_solve_jobs);
+}
+
 TEST(TableRequest, HelpWinsOverEverythingElse) {
   EXPECT_TRUE(parse({"nonsense", "--help"}).wants_help);
   EXPECT_TRUE(parse({"-h"}).wants_help);

@@ -1,0 +1,101 @@
+#include "table/parallel_solve.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace corvale {
+
+int default_solve_jobs() {
+  const unsigned processors = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(processors, 1u, static_cast<unsigned>(max_solve_jobs)));
+}
+
+ParallelSolve::ParallelSolve(const PointSolver& solver, int jobs) : solver_(solver) {
+  workers_.reserve(static_cast<std::size_t>(std::max(jobs, 1) - 1));
+  // A thread the system refuses leaves its share to the threads started.
+  try {
+    for (int i = 1; i < jobs; ++i) workers_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+  }
+}
+
+ParallelSolve::~ParallelSolve() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    is_ending_ = true;
+  }
+  batch_ready_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+std::exception_ptr ParallelSolve::solve(PointBatch& batch) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    batch_ = &batch;
+    failure_ = nullptr;
+    first_failed_.store(batch.size(), std::memory_order_relaxed);
+    next_point_.store(0, std::memory_order_relaxed);
+    workers_busy_ = workers_.size();
+    ++batches_started_;
+  }
+  batch_ready_.notify_all();
+  solve_taken(batch);
+  std::unique_lock<std::mutex> hold(lock_);
+  batch_done_.wait(hold, [this] { return workers_busy_ == 0; });
+  batch_ = nullptr;
+  batch.cut(first_failed_.load(std::memory_order_relaxed));
+  return failure_;
+}
+
+// A worker's life: each batch as it is handed over, until the end.
+void ParallelSolve::work() {
+  std::uint64_t batches_seen = 0;
+  for (;;) {
+    PointBatch* batch = nullptr;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      batch_ready_.wait(hold, [&] { return is_ending_ || batches_started_ != batches_seen; });
+      if (is_ending_) return;
+      batches_seen = batches_started_;
+      batch = batch_;
+    }
+    solve_taken(*batch);
+    std::lock_guard<std::mutex> hold(lock_);
+    if (--workers_busy_ == 0) batch_done_.notify_one();
+  }
+}
+
+// Takes the batch's next points and solves them, until none is left
+// before the end or before the first point whose solve threw. Points are
+// taken a run at a time, each run a share of those left (half of them
+// spread over the threads), so that the threads meet at the counter seldom
+// while many points are left and are handed the last points one by one.
+// The first point that threw only moves towards the batch's start, and
+// every point before it is solved by the thread that took it: the failure
+// that comes back is the one a single thread would meet.
+void ParallelSolve::solve_taken(PointBatch& batch) {
+  const std::size_t threads = workers_.size() + 1;
+  std::size_t at = next_point_.load(std::memory_order_relaxed);
+  for (;;) {
+    std::size_t end = 0;
+    do {
+      end = first_failed_.load(std::memory_order_relaxed);
+      if (at >= end) return;
+      end = std::min(end, at + std::max<std::size_t>(1, (batch.size() - at) / (2 * threads)));
+    } while (!next_point_.compare_exchange_weak(at, end, std::memory_order_relaxed));
+    for (; at < end && at < first_failed_.load(std::memory_order_relaxed); ++at) {
+      try {
+        solver_.solve(batch.point(at), batch.solved(at));
+      } catch (...) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (at < first_failed_.load(std::memory_order_relaxed)) {
+          first_failed_.store(at, std::memory_order_relaxed);
+          failure_ = std::current_exception();
+        }
+      }
+    }
+    at = next_point_.load(std::memory_order_relaxed);
+  }
+}
+
+}  // namespace corvale

@@ -1,0 +1,74 @@
+// A study's points solved on several threads, a batch at a time: the
+// calling thread and jobs - 1 workers take the batch's points in order, a
+// run of the next ones not yet taken at a time, and solve each into that
+// point's own solution, until none is left. A point's solution depends on that point
+// alone (solvers hold no state between points), so which thread solved it
+// changes nothing in it; the sinks then take the points on the calling
+// thread in their order, and the table is the same for every number of
+// jobs.
+//
+// With one job no thread is started: the calling thread solves the points
+// one after another. Workers are started once, live as long as the object,
+// and wait for the next batch in between (cheaper than threads started for
+// each batch). The run makes them only to solve its rows: the chart's file
+// is made before them, and renamed, and its drawing process forked, after
+// they have ended.
+//
+// A solve that throws does not end the program from a worker: the
+// exception is carried to the calling thread and returned there, for the
+// first point (in the batch's order) whose solve threw, with every point
+// before it solved, as on one thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "table/point_batch.h"
+#include "table/point_solver.h"
+
+namespace corvale {
+
+// The jobs of a run that names none: one per processor, at least 1, at
+// most max_solve_jobs.
+int default_solve_jobs();
+
+class ParallelSolve {
+ public:
+  // `jobs`: threads to solve on, the calling one among them, at least 1.
+  ParallelSolve(const PointSolver& solver, int jobs);
+  ~ParallelSolve();
+  ParallelSolve(const ParallelSolve&) = delete;
+  ParallelSolve& operator=(const ParallelSolve&) = delete;
+
+  // Solves every point of `batch` into its solution. When a solve throws,
+  // the batch is cut to the points before the first that threw, all
+  // solved, and its exception is returned; otherwise null.
+  std::exception_ptr solve(PointBatch& batch);
+
+ private:
+  void work();
+  void solve_taken(PointBatch& batch);
+
+  const PointSolver& solver_;
+  std::vector<std::thread> workers_;
+  std::mutex lock_;
+  std::condition_variable batch_ready_;  // a batch to solve, or the end
+  std::condition_variable batch_done_;   // every worker has finished the batch
+  // Under lock_:
+  PointBatch* batch_ = nullptr;          // the batch being solved
+  std::uint64_t batches_started_ = 0;    // batches handed to the workers so far
+  std::size_t workers_busy_ = 0;         // workers not yet done with the batch
+  bool is_ending_ = false;               // the workers are to return
+  std::exception_ptr failure_;           // the exception of the first point whose solve threw; null: none threw
+  // Read without the lock:
+  std::atomic<std::size_t> next_point_{0};    // the batch's first point not yet taken
+  std::atomic<std::size_t> first_failed_{0};  // the first point whose solve threw (stored under lock_); the batch's size: none
+};
+
+}  // namespace corvale

@@ -1,0 +1,188 @@
+// Points solved a batch at a time on several threads: a batch keeps its
+// own copy of each point after the source has moved on, every point is
+// solved into its own solution whatever the number of threads, and a solve
+// that throws on a worker comes back to the calling thread as the first
+// failure in the batch's order, with every point before it solved.
+#include "table/parallel_solve.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "table/point_batch.h"
+
+namespace corvale {
+namespace {
+
+const OperatorInput& input_named(std::string_view name) { return *find_operator_input(name); }
+
+// What a point of ReusingSource is, by its place in the source.
+struct ExpectedPoint {
+  std::vector<InputSetting> inputs;
+  std::string label;
+  double hours;
+  std::size_t index_in_block;
+  long line;
+  std::vector<long> input_columns;
+};
+
+ExpectedPoint expected_point(std::size_t at) {
+  ExpectedPoint p{{}, "p" + std::to_string(at * 37), static_cast<double>(at) + 0.5, at % 7, static_cast<long>(at) + 2, {}};
+  // From none to two inputs, so that the points' parts are of unequal sizes.
+  if (at % 3 > 0) p.inputs.push_back({&input_named("intake_temp_f"), static_cast<float>(at)});
+  if (at % 3 > 1) p.inputs.push_back({&input_named("circ_gpm"), static_cast<float>(at * 10)});
+  for (std::size_t i = 0; i < p.inputs.size(); ++i) p.input_columns.push_back(static_cast<long>(at + i));
+  return p;
+}
+
+// A source of `count` points that writes each into the same buffers, as
+// the real sources do: a point's views show the next point once next() is
+// called again.
+class ReusingSource final : public PointSource {
+ public:
+  explicit ReusingSource(std::size_t count) : count_(count) {}
+  void rewind() override { next_ = 0; }
+  bool next(StudyPoint& point) override {
+    if (next_ == count_) return false;
+    const std::size_t at = next_++;
+    current_ = expected_point(at);
+    point = StudyPoint{current_.inputs, current_.label, current_.hours, current_.index_in_block, current_.line,
+                       current_.input_columns};
+    return true;
+  }
+  std::string place(const StudyPoint&, const OperatorInput&) const override { return "the point"; }
+
+ private:
+  std::size_t count_;
+  std::size_t next_ = 0;
+  ExpectedPoint current_;
+};
+
+void expect_point(const StudyPoint& got, std::size_t at) {
+  const ExpectedPoint e = expected_point(at);
+  ASSERT_EQ(got.inputs.size(), e.inputs.size());
+  for (std::size_t i = 0; i < e.inputs.size(); ++i) {
+    EXPECT_EQ(got.inputs[i].input, e.inputs[i].input);
+    EXPECT_EQ(got.inputs[i].value, e.inputs[i].value);
+  }
+  EXPECT_EQ(got.label, e.label);
+  EXPECT_EQ(got.hours, e.hours);
+  EXPECT_EQ(got.index_in_block, e.index_in_block);
+  EXPECT_EQ(got.line, e.line);
+  EXPECT_EQ(std::vector<long>(got.input_columns.begin(), got.input_columns.end()), e.input_columns);
+}
+
+TEST(PointBatch, KeepsEveryPointAsTheSourceGaveItAfterTheSourceMovedOn) {
+  ReusingSource source(2 * batch_points + 3);
+  PointBatch batch;
+  std::size_t first = 0;
+  for (std::size_t expected_size : {batch_points, batch_points, std::size_t{3}}) {
+    ASSERT_TRUE(fill_batch(source, batch));
+    ASSERT_EQ(batch.size(), expected_size);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      SCOPED_TRACE("point " + std::to_string(first + i));
+      expect_point(batch.point(i), first + i);
+    }
+    first += batch.size();
+  }
+  EXPECT_FALSE(fill_batch(source, batch));
+  EXPECT_EQ(batch.size(), 0u);
+}
+
+// A solver that writes what it reads of each point into its solution, and
+// throws, naming the point, for the labels it is given.
+class RecordingSolver final : public PointSolver {
+ public:
+  explicit RecordingSolver(std::vector<std::string> throwing_labels) : throwing_(std::move(throwing_labels)) {}
+  void add_columns(TableLayout&) const override {}
+  bool checks_points() const override { return false; }
+  void check(const StudyPoint&, const PointSource&) const override {}
+  void solve(const StudyPoint& point, SolvedPoint& solved) const override {
+    for (const std::string& label : throwing_)
+      if (point.label == label) throw std::runtime_error("solve of " + label);
+    solved.given = TableRow{};
+    solved.given.figures[0] = static_cast<float>(point.line);
+    solved.given.figures[1] = static_cast<float>(point.label.size());
+  }
+
+ private:
+  std::vector<std::string> throwing_;
+};
+
+void expect_solved(PointBatch& batch, std::size_t first) {
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const ExpectedPoint e = expected_point(first + i);
+    ASSERT_EQ(batch.solved(i).given.figures[0], static_cast<float>(e.line)) << "point " << first + i;
+    ASSERT_EQ(batch.solved(i).given.figures[1], static_cast<float>(e.label.size())) << "point " << first + i;
+  }
+}
+
+// Every point solved into its own solution, batch after batch, by the same
+// threads.
+TEST(ParallelSolve, SolvesEveryPointOfEachBatchIntoItsOwnSolution) {
+  for (int jobs : {1, 3, 8}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    const RecordingSolver solver({});
+    ParallelSolve solving(solver, jobs);
+    ReusingSource source(batch_points + 100);
+    PointBatch batch;
+    std::size_t first = 0;
+    while (fill_batch(source, batch)) {
+      EXPECT_EQ(solving.solve(batch), nullptr);
+      expect_solved(batch, first);
+      first += batch.size();
+    }
+    EXPECT_EQ(first, batch_points + 100);
+  }
+}
+
+// The label of point `at` of ReusingSource.
+std::string label_of(std::size_t at) { return expected_point(at).label; }
+
+// A solve that throws: the batch is cut to the points before the first that
+// threw, each solved, and that one's exception comes back, however many
+// threads there are and whichever found its failure first. The next batch
+// starts afresh.
+TEST(ParallelSolve, SolveThatThrowsComesBackAsTheFirstFailureWithThePointsBeforeItSolved) {
+  struct Case {
+    std::vector<std::size_t> throwing;  // points whose solve throws
+    std::size_t first_failed;
+  };
+  const Case cases[] = {
+      {{0}, 0},
+      {{2000}, 2000},
+      {{batch_points - 1}, batch_points - 1},
+      {{3000, 100, 3500}, 100},  // the first in the batch's order, not the first found
+      {{4000, 4001, 4002, 4003, 4004, 4005, 4006, 4007, 4008}, 4000},
+  };
+  for (int jobs : {1, 3, 8}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE("jobs " + std::to_string(jobs) + ", first failed " + std::to_string(c.first_failed));
+      std::vector<std::string> labels;
+      for (std::size_t at : c.throwing) labels.push_back(label_of(at));
+      const RecordingSolver solver(labels);
+      ParallelSolve solving(solver, jobs);
+      ReusingSource source(2 * batch_points);
+      PointBatch batch;
+      ASSERT_TRUE(fill_batch(source, batch));
+      const std::exception_ptr failure = solving.solve(batch);
+      ASSERT_NE(failure, nullptr);
+      try {
+        std::rethrow_exception(failure);
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "solve of " + label_of(c.first_failed));
+      }
+      EXPECT_EQ(batch.size(), c.first_failed);
+      expect_solved(batch, 0);
+      ASSERT_TRUE(fill_batch(source, batch));
+      EXPECT_EQ(solving.solve(batch), nullptr);
+      EXPECT_EQ(batch.size(), batch_points);
+      expect_solved(batch, batch_points);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvale
