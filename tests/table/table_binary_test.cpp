@@ -299,6 +299,18 @@ TEST(TableBinaryJobs, SeriesIsTheSameOnEveryNumberOfThreads) {
   expect_same_for_every_job_count({"--series", series.path(), "--totals", "--csv"});
 }
 
+// At the highest power within the limits, with the changed case finding
+// its own, on every number of threads: each thread remembers the answers
+// it found, and the rows must not show which thread solved them.
+TEST(TableBinaryJobs, HighestPowerIsTheSameOnEveryNumberOfThreads) {
+  TempFile series("jobs_power_series.csv", series_over_batches());
+  const Outcome csv = expect_same_for_every_job_count(
+      {"--series", series.path(), "--max-power", "--change", "intake_temp_f=20", "--csv"});
+  for (std::string_view kind : {",outlet,", ",rise,", "bp-alarm+outlet", "limits not met", "tripped; limits not met"})
+    EXPECT_NE(csv.out.find(kind), std::string::npos) << kind;
+  expect_same_for_every_job_count({"--series", series.path(), "--max-power", "--change", "intake_temp_f=20", "--totals"});
+}
+
 // A grid's marginal column is the change from the point before, found by
 // a sink in row order: right across the batch boundaries too (the grid
 // has 5,000 points in blocks of 100).
