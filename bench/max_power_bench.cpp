@@ -1,7 +1,9 @@
 // Cost of the highest power within the limits (--max-power): the example
 // year 20 F warmer (the changed case of --change intake_temp_f=20), on one
-// core and on all; the same year with no hour's conditions repeated (the temperatures unrounded), where no answer
-// can be remembered; and a million such rows.
+// core and on all; a warm year whose hours hardly ever repeat (the same
+// shape, unrounded and drifting by 0.00002 F an hour: 8,746 different
+// temperatures), so that few answers can be remembered; and a million rows
+// of as many different temperatures from 65 to 88 F.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -20,25 +22,37 @@ namespace {
 
 const std::string example_year = std::string(CORVALE_SOURCE_DIR) + "/examples/year_intake.csv";
 
-// `rows` hourly intake temperatures of the example year's shape, 20 F
-// warmer, none the same single as another: unrounded within a year, each
-// year a ten-thousandth of a degree (some 13 single steps) above the last.
-std::string warm_rows_file(long rows) {
-  std::string path = "/tmp/corvale_bench_warm_" + std::to_string(rows) + ".csv";
+// A series file of one intake temperature per row, written once.
+template <class TemperatureOf>
+std::string temperature_file(std::string_view name, long rows, TemperatureOf temperature_of) {
+  std::string path = "/tmp/corvale_bench_" + std::string(name) + ".csv";
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << "time,intake_temp_f\n";
-  constexpr double pi = 3.14159265358979323846;
   for (long hour = 0; hour < rows; ++hour) {
-    const long in_year = hour % 8760;
-    const double day = static_cast<double>(in_year) / 24;
-    const double intake_f = 75 - 9 * std::cos(2 * pi * (day - 55) / 365) +
-                            1.5 * std::cos(2 * pi * static_cast<double>((in_year % 24) - 15) / 24) +
-                            static_cast<double>(hour / 8760) * 1e-4;
     char line[64];
-    std::snprintf(line, sizeof line, "h%ld,%.9f\n", hour, intake_f);
+    std::snprintf(line, sizeof line, "h%ld,%.9f\n", hour, temperature_of(hour));
     file << line;
   }
   return path;
+}
+
+std::string warm_year_file() {
+  constexpr double pi = 3.14159265358979323846;
+  return temperature_file("warm_year", 8760, [](long hour) {
+    const double day = static_cast<double>(hour) / 24;
+    return 75 - 9 * std::cos(2 * pi * (day - 55) / 365) + 1.5 * std::cos(2 * pi * static_cast<double>((hour % 24) - 15) / 24) +
+           static_cast<double>(hour) * 2e-5;
+  });
+}
+
+// The golden ratio's fractions spread the rows evenly over the range,
+// each a different single.
+std::string warm_million_file() {
+  return temperature_file("warm_million", 1000000, [](long row) {
+    const double golden = 0.6180339887498949;
+    const double share = static_cast<double>(row) * golden - std::floor(static_cast<double>(row) * golden);
+    return 65 + 23 * share;
+  });
 }
 
 std::string jobs_of(benchmark::State& state) {
@@ -67,13 +81,13 @@ void BM_MaxPowerExampleYearPlus20F(benchmark::State& state) {
 BENCHMARK(BM_MaxPowerExampleYearPlus20F)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_MaxPowerYearNoRepeats(benchmark::State& state) {
-  const std::string path = warm_rows_file(8760);
+  const std::string path = warm_year_file();
   run(state, {"--series", path, "--totals", "--max-power"}, 8760);
 }
 BENCHMARK(BM_MaxPowerYearNoRepeats)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_MaxPowerMillionRows(benchmark::State& state) {
-  const std::string path = warm_rows_file(1000000);
+  const std::string path = warm_million_file();
   run(state, {"--series", path, "--totals", "--max-power"}, 1000000);
 }
 BENCHMARK(BM_MaxPowerMillionRows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
