@@ -6,14 +6,17 @@ void PointBatch::clear() {
   places_.clear();
   inputs_.clear();
   columns_.clear();
+  targets_.clear();
   labels_.clear();
 }
 
 void PointBatch::add(const StudyPoint& point) {
   places_.push_back(Place{inputs_.size(), point.inputs.size(), columns_.size(), point.input_columns.size(),
-                          labels_.size(), point.label.size(), point.hours, point.index_in_block, point.line});
+                          labels_.size(), point.label.size(), point.hours, point.index_in_block, point.line,
+                          targets_.size(), point.targets.size()});
   inputs_.insert(inputs_.end(), point.inputs.begin(), point.inputs.end());
   columns_.insert(columns_.end(), point.input_columns.begin(), point.input_columns.end());
+  targets_.insert(targets_.end(), point.targets.begin(), point.targets.end());
   labels_ += point.label;
   if (solved_.size() < places_.size()) solved_.resize(places_.size());
 }
@@ -29,7 +32,8 @@ StudyPoint PointBatch::point(std::size_t at) const {
                     p.hours,
                     p.index_in_block,
                     p.line,
-                    std::span(columns_).subspan(p.columns_at, p.column_count)};
+                    std::span(columns_).subspan(p.columns_at, p.column_count),
+                    std::span(targets_).subspan(p.targets_at, p.target_count)};
 }
 
 bool fill_batch(PointSource& source, PointBatch& batch) {

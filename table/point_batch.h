@@ -4,8 +4,8 @@
 //
 // A source's point holds views that last only until its next point
 // (point_source.h); a batch owns a copy of everything a point is made of
-// (its inputs, their columns, its label, hours, line and place in its
-// block), so its points stay valid until the batch is cleared, and a
+// (its inputs, their columns, its targets, its label, hours, line and
+// place in its block), so its points stay valid until the batch is cleared, and a
 // solution beside each. A batch holds at most batch_points points, so a
 // study of a million rows is solved a few thousand at a time in memory
 // that does not grow with it.
@@ -52,11 +52,14 @@ class PointBatch {
     double hours;                // h
     std::size_t index_in_block;  // place in its block
     long line;                   // line in its series file; 0 for a sweep
+    std::size_t targets_at;      // first of its targets in targets_
+    std::size_t target_count;    // its targets (none for a sweep)
   };
 
   std::vector<Place> places_;
   std::vector<InputSetting> inputs_;  // every point's, one after another
   std::vector<long> columns_;         // every point's, one after another
+  std::vector<float> targets_;        // every point's, one after another
   std::string labels_;                // every point's, one after another
   std::vector<SolvedPoint> solved_;   // one per point; kept beyond size() for the next points
 };

@@ -27,13 +27,69 @@ void MaxPowerSolver::solve(const StudyPoint& point, SolvedPoint& solved) const {
   solved.given.power = found;
 }
 
+FitSolver::FitSolver(const PointSolver& forward, const PlantState& start, std::span<const InputFit> fits)
+    : forward_(forward), start_(start), fits_(fits) {
+  std::size_t slot = 0;
+  for (const InputFit& fit : fits) target_slots_.push_back(fit.target ? 0 : slot++);
+}
+
+void FitSolver::add_columns(TableLayout& layout) const {
+  forward_.add_columns(layout);
+  add_fit_columns(layout, fits_);
+}
+
+void FitSolver::solve(const StudyPoint& point, SolvedPoint& solved) const {
+  std::array<double, max_input_fits> targets{};
+  for (std::size_t k = 0; k < fits_.size(); ++k)
+    targets[k] = fits_[k].target ? *fits_[k].target : point.targets[target_slots_[k]];
+  const std::span<const double> point_targets(targets.data(), fits_.size());
+  FitResult fit = fit_inputs(start_, point.inputs, fits_, point_targets);
+  // How far each value moves when its reading is off either way.
+  for (std::size_t k = 0; k < fits_.size() && fit.is_met(); ++k) {
+    if (!fits_[k].uncertainty) continue;
+    std::array<std::optional<float>, 2> ends;
+    for (std::size_t e = 0; e < 2; ++e) {
+      std::array<double, max_input_fits> shifted = targets;
+      shifted[k] += e == 0 ? -*fits_[k].uncertainty : *fits_[k].uncertainty;
+      const FitResult off = fit_inputs(start_, point.inputs, fits_, std::span<const double>(shifted.data(), fits_.size()));
+      if (off.outcome != TargetOutcome::not_converged) ends[e] = off.values[k];
+    }
+    if (ends[0] && ends[1]) {
+      fit.lows[k] = std::min(*ends[0], *ends[1]);
+      fit.highs[k] = std::max(*ends[0], *ends[1]);
+    }
+  }
+  // The row at the values found; a point whose targets were not met has no
+  // figures, only its status.
+  std::array<InputSetting, std::size(operator_input_table) + max_input_fits> inputs;
+  auto end = std::copy(point.inputs.begin(), point.inputs.end(), inputs.begin());
+  solved.fitted_inputs.clear();
+  for (std::size_t k = 0; k < fits_.size(); ++k) {
+    *end++ = InputSetting{fits_[k].input, fit.values[k]};
+    if (fit.is_met()) solved.fitted_inputs.push_back({fits_[k].input, fit.values[k]});
+  }
+  StudyPoint at_values = point;
+  at_values.inputs = std::span(inputs.begin(), end);
+  if (fit.is_met()) {
+    forward_.solve(at_values, solved);
+  } else {
+    solved.given = TableRow{};
+    solved.given.status = PointStatus::unable_to_compute;
+  }
+  solved.given.fit = fit;
+}
+
 void ChangedSolver::add_columns(TableLayout& layout) const {
-  const std::size_t first = layout.columns.size();
   base_.add_columns(layout);
   const std::size_t base_end = layout.columns.size();
   add_changed_columns(layout, changes_);
-  // The changed case's own value of each column its solver adds.
-  for (std::size_t i = first; i < base_end; ++i) add_changed_counterpart(layout, layout.columns[i]);
+  // The changed case's own highest power, binding limit and output lost.
+  for (std::size_t i = 0; i < base_end; ++i) {
+    const TableColumn::Source source = layout.columns[i].source;
+    if (source == TableColumn::Source::max_power_level || source == TableColumn::Source::binding_limit ||
+        source == TableColumn::Source::lost_mwe)
+      add_changed_counterpart(layout, layout.columns[i]);
+  }
 }
 
 void ChangedSolver::check(const StudyPoint& point, const PointSource& source) const {
@@ -52,17 +108,33 @@ void ChangedSolver::check(const StudyPoint& point, const PointSource& source) co
 
 void ChangedSolver::solve(const StudyPoint& point, SolvedPoint& solved) const {
   base_.solve(point, solved);
-  changed_inputs(start_, point.inputs, changes_, {}, solved.changed_inputs);
-  // The changed point: its own inputs, then the changed ones over them.
-  std::array<InputSetting, most_changed_point_inputs> inputs;
-  const auto end = std::copy(solved.changed_inputs.begin(), solved.changed_inputs.end(),
-                             std::copy(point.inputs.begin(), point.inputs.end(), inputs.begin()));
+  solved.has_changed = true;
+  // The point as solved: its own inputs, then the fitted ones; the changed
+  // point: those, then the changed ones over them.
+  std::array<InputSetting, most_changed_point_inputs + max_input_fits> inputs;
+  auto end = std::copy(solved.fitted_inputs.begin(), solved.fitted_inputs.end(),
+                       std::copy(point.inputs.begin(), point.inputs.end(), inputs.begin()));
+  const std::span<const InputSetting> given(inputs.begin(), end);
+  try {
+    changed_inputs(start_, given, changes_, {}, solved.changed_inputs);
+  } catch (const TableUsageError&) {
+    // A change of a fitted input beyond its limits: no changed case.
+    solved.changed_inputs.clear();
+    solved.changed = TableRow{};
+    solved.changed.status = PointStatus::unable_to_compute;
+    return;
+  }
+  if (!solved.given.is_fit_met()) {
+    // With no fitted values, no changed case either.
+    solved.changed = solved.given;
+    return;
+  }
+  end = std::copy(solved.changed_inputs.begin(), solved.changed_inputs.end(), end);
   StudyPoint changed_point = point;
   changed_point.inputs = std::span(inputs.begin(), end);
   SolvedPoint changed;
-  base_.solve(changed_point, changed);
+  changed_base_.solve(changed_point, changed);
   solved.changed = changed.given;
-  solved.has_changed = true;
 }
 
 }  // namespace corvale

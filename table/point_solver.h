@@ -27,6 +27,7 @@ struct SolvedPoint {
   bool has_changed = false;                  // a changed case was solved
   TableRow changed;                          // the changed case, when has_changed
   std::vector<InputSetting> changed_inputs;  // the changed case's inputs, one per change, when has_changed
+  std::vector<InputSetting> fitted_inputs;   // --solve: the inputs fitted, at their values, when met
 };
 
 class PointSolver {
@@ -72,13 +73,36 @@ class MaxPowerSolver final : public PointSolver {
   PowerSearcher searcher_;
 };
 
+// Inputs fitted to targets: the values at which the point's figures meet
+// its targets (the request's VALUEs, or the series row's columns), and the
+// point solved by `forward` (as given, or at its highest power) at them.
+class FitSolver final : public PointSolver {
+ public:
+  FitSolver(const PointSolver& forward, const PlantState& start, std::span<const InputFit> fits);
+  void add_columns(TableLayout& layout) const override;
+  bool checks_points() const override { return false; }
+  void check(const StudyPoint&, const PointSource&) const override {}
+  void solve(const StudyPoint& point, SolvedPoint& solved) const override;
+
+ private:
+  const PointSolver& forward_;
+  const PlantState& start_;
+  std::span<const InputFit> fits_;
+  std::vector<std::size_t> target_slots_;  // each fit's place among a series row's targets; none for a VALUE
+};
+
 // `base`'s solution, and besides it the changed case: the point with each
 // change added to its input (held within the key limits), solved by
 // `base` too.
+// The changed case of a point whose inputs were fitted is solved by
+// `changed_base` at the fitted values with the changes over them.
 class ChangedSolver final : public PointSolver {
  public:
   ChangedSolver(const PointSolver& base, const PlantState& start, std::span<const InputChange> changes)
-      : base_(base), start_(start), changes_(changes) {}
+      : base_(base), changed_base_(base), start_(start), changes_(changes) {}
+  ChangedSolver(const PointSolver& base, const PointSolver& changed_base, const PlantState& start,
+                std::span<const InputChange> changes)
+      : base_(base), changed_base_(changed_base), start_(start), changes_(changes) {}
   void add_columns(TableLayout& layout) const override;
   bool checks_points() const override { return true; }
   void check(const StudyPoint& point, const PointSource& source) const override;
@@ -86,6 +110,7 @@ class ChangedSolver final : public PointSolver {
 
  private:
   const PointSolver& base_;
+  const PointSolver& changed_base_;
   const PlantState& start_;
   std::span<const InputChange> changes_;
 };

@@ -37,7 +37,7 @@ bool SeriesSource::next(StudyPoint& point) {
   const Series& series = input_.series();
   settings_.resize(series.inputs.size());
   for (std::size_t i = 0; i < series.inputs.size(); ++i) settings_[i] = {series.inputs[i], row.values[i]};
-  point = StudyPoint{settings_, row.label, row.hours, next_row_++, row.line, row.value_columns};
+  point = StudyPoint{settings_, row.label, row.hours, next_row_++, row.line, row.value_columns, row.targets};
   return true;
 }
 

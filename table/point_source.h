@@ -26,6 +26,7 @@ struct StudyPoint {
   std::size_t index_in_block = 0;        // place in its block (a grid's outer value; a sweep or series is one block)
   long line = 0;                         // a series row's line in its file; 0 for a sweep
   std::span<const long> input_columns;   // a series row: the column of each input's field in its line
+  std::span<const float> targets = {};   // a series row: the targets of fits it gives, in the order of Series::targets
 };
 
 class PointSource {

@@ -200,16 +200,37 @@ void SeriesBuilder::end_header() {
   series_.has_label = !options_.label_column.empty() || is_label_name(first);
   if (series_.has_label) series_.label_header = header_[0].text;
   std::vector<const OperatorInput*> named(header_.size(), nullptr);
+  std::vector<std::optional<std::size_t>> target_of(header_.size());
   for (std::size_t i = series_.has_label ? 1 : 0; i < header_.size(); ++i) {
     const std::string_view name = trimmed(header_[i].text);
-    named[i] = column_input(name, header_[i].place, i == 0);
+    for (std::size_t t = 0; t < options_.target_figures.size(); ++t)
+      if (result_figures[options_.target_figures[t].first].name == name) target_of[i] = t;
+    if (!target_of[i]) {
+      for (const Figure& f : result_figures)
+        if (f.name == name)
+          fail(header_[i].place, std::string(name) + ": a figure of the plant, read only as the target of a fit: --solve INPUT:" +
+                                     std::string(name) + " finds the input at which the figure meets it on each row");
+      named[i] = column_input(name, header_[i].place, i == 0);
+    }
     for (std::size_t j = 0; j < i; ++j)
       if (trimmed(header_[j].text) == name && (j > 0 || !series_.has_label))
         fail(header_[i].place, "column " + shown(name) + " appears twice in the header");
-    if (!named[i]) series_.has_hours = true;
+    if (!named[i] && !target_of[i]) series_.has_hours = true;
   }
-  for (std::size_t i = 0; i < header_.size(); ++i)
-    columns_.push_back({i == 0 && series_.has_label ? ColumnKind::label : named[i] ? ColumnKind::input : ColumnKind::hours, 0});
+  for (std::size_t i = 0; i < header_.size(); ++i) {
+    const ColumnKind kind = i == 0 && series_.has_label ? ColumnKind::label
+                            : target_of[i]               ? ColumnKind::target
+                            : named[i]                   ? ColumnKind::input
+                                                         : ColumnKind::hours;
+    columns_.push_back({kind, target_of[i].value_or(0)});
+  }
+  for (std::size_t t = 0; t < options_.target_figures.size(); ++t) {
+    if (std::find(target_of.begin(), target_of.end(), std::optional<std::size_t>(t)) == target_of.end())
+      fail(header_[0].place, "the header has no column " + std::string(result_figures[options_.target_figures[t].first].name) +
+                                 ", the target of --solve " + options_.target_figures[t].second);
+    series_.targets.push_back(options_.target_figures[t].first);
+  }
+  targets_.assign(series_.targets.size(), 0);
   for (const OperatorInput& input : operator_inputs())
     for (std::size_t i = 0; i < header_.size(); ++i)
       if (named[i] == &input) {
@@ -242,7 +263,7 @@ void SeriesBuilder::end_row(const SeriesPlace& at) {
   field_index_ = 0;
   ++series_.row_count;
   series_.total_hours += hours_;
-  if (sink_) sink_->take_row(series_, SeriesRow{label_, values_, value_columns_, hours_, row_line_});
+  if (sink_) sink_->take_row(series_, SeriesRow{label_, values_, value_columns_, hours_, row_line_, targets_});
 }
 
 void SeriesBuilder::take_value(const Column& column, std::string_view text, const SeriesPlace& at) {
@@ -262,6 +283,13 @@ void SeriesBuilder::take_value(const Column& column, std::string_view text, cons
                      limit + ", beyond what its totals can hold");
       }
       hours_ = *hours;
+      return;
+    }
+    case ColumnKind::target: {
+      const std::string_view name = result_figures[series_.targets[column.slot]].name;
+      const std::optional<float> value = read_number<float>(trimmed(text), name, why);
+      if (!value) fail(at, why);
+      targets_[column.slot] = *value;
       return;
     }
     case ColumnKind::input: {

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <span>
 #include <string>
 #include <string_view>
@@ -77,6 +78,10 @@ class SeriesError : public TableUsageError {
 struct SeriesOptions {
   std::string label_column;  // the first column's header that makes it the label; empty: by series_label_names
   char delimiter = ',';      // the byte between fields
+  // Figures (places in result_figures) whose columns are read as targets of
+  // fits, each with the fit's argument for messages; the file must give
+  // each, and any other figure's column is a fault.
+  std::vector<std::pair<std::size_t, std::string>> target_figures;
 };
 
 // What a series gives, known once its header is read; the row count and
@@ -86,6 +91,7 @@ struct Series {
   std::string label_header;                  // its header as the file holds it; empty without one
   std::vector<const OperatorInput*> inputs;  // inputs the file gives, in the order of operator_inputs()
   bool has_hours = false;                    // the file has an hours column
+  std::vector<std::size_t> targets;          // target figures the file gives, in the order of SeriesOptions::target_figures
   std::size_t row_count = 0;                 // rows after the header
   double total_hours = 0;                    // sum of the rows' hours, h
 };
@@ -98,6 +104,7 @@ struct SeriesRow {
   std::span<const long> value_columns;    // 1-based column of each value's field in its line
   double hours = 1;                       // the row's duration, h (1 without an hours column)
   long line = 0;                          // 1-based line where the row begins
+  std::span<const float> targets = {};    // one per Series::targets, in its order
 };
 
 // Where the rows of a series go, in order.
@@ -135,10 +142,10 @@ class SeriesBuilder {
   [[noreturn]] void fail(const SeriesPlace& at, std::string_view reason) const;
 
  private:
-  enum class ColumnKind { label, input, hours };
+  enum class ColumnKind { label, input, hours, target };
   struct Column {
     ColumnKind kind;
-    std::size_t slot;  // kind input: its index in Series::inputs
+    std::size_t slot;  // kind input: its index in Series::inputs; kind target: in Series::targets
   };
   struct HeaderField {
     std::string text;
@@ -161,6 +168,7 @@ class SeriesBuilder {
   std::string label_;
   std::vector<float> values_;
   std::vector<long> value_columns_;
+  std::vector<float> targets_;
   double hours_ = 1;
   long row_line_ = 0;
 };

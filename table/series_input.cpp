@@ -30,7 +30,8 @@ SeriesInput::~SeriesInput() {
 }
 
 // Keeps each checked row in the spool, then hands it on. A row is its
-// label and NUL, then its values, their columns, its hours and its line.
+// label and NUL, then its values, their columns, its targets, its hours
+// and its line.
 class SeriesInput::Keeper final : public SeriesSink {
  public:
   Keeper(Spool& rows, SeriesSink* next) : rows_(rows), next_(next) {}
@@ -41,6 +42,7 @@ class SeriesInput::Keeper final : public SeriesSink {
     rows_.append_field(row.label);
     rows_.append({reinterpret_cast<const char*>(row.values.data()), row.values.size_bytes()});
     for (long column : row.value_columns) rows_.append_value(static_cast<std::int32_t>(column));
+    rows_.append({reinterpret_cast<const char*>(row.targets.data()), row.targets.size_bytes()});
     rows_.append_value(row.hours);
     rows_.append_value(static_cast<std::int64_t>(row.line));
     if (next_) next_->take_row(series, row);
@@ -73,6 +75,7 @@ void SeriesInput::rewind() {
   label_.clear();
   values_.assign(series_.inputs.size(), 0);
   columns_.assign(series_.inputs.size(), 0);
+  targets_.assign(series_.targets.size(), 0);
 }
 
 bool SeriesInput::next(SeriesRow& row) {
@@ -86,11 +89,13 @@ bool SeriesInput::next(SeriesRow& row) {
     rows_.next_value(kept);
     column = kept;
   }
+  const std::string_view target_bytes = rows_.next_bytes(targets_.size() * sizeof(float));
+  std::memcpy(targets_.data(), target_bytes.data(), target_bytes.size());
   double hours = 1;
   std::int64_t line = 0;
   rows_.next_value(hours);
   if (!rows_.next_value(line)) throw TableIoError(file_name_ + ": its kept rows end early");
-  row = SeriesRow{label_, values_, columns_, hours, static_cast<long>(line)};
+  row = SeriesRow{label_, values_, columns_, hours, static_cast<long>(line), targets_};
   return true;
 }
 

@@ -51,6 +51,7 @@ class SeriesInput {
   std::string label_;          // the row read back last
   std::vector<float> values_;
   std::vector<long> columns_;
+  std::vector<float> targets_;
 };
 
 }  // namespace corvale

@@ -46,7 +46,9 @@ constexpr OneSidedCount one_sided_counts[] = {
 bool is_shutdown(const TableRow& row) { return row.power && row.power->is_limits_not_met; }
 
 // A row that adds nothing but its hours: it failed, and is no shutdown.
-bool has_failed(const TableRow& row) { return row.status == PointStatus::unable_to_compute && !is_shutdown(row); }
+bool has_failed(const TableRow& row) {
+  return row.is_fit_met() && row.status == PointStatus::unable_to_compute && !is_shutdown(row);
+}
 
 // What the limits cost in a row solved at its highest power.
 void add_power_costs(StudyTotals& t, const TableRow& row, double hours, double sign) {
@@ -91,6 +93,12 @@ void add_row(StudyTotals& t, const TableRow& row, double hours) {
   t.hours += hours;
   t.rows += 1;
   if (row.power) t.has_max_power = true;
+  if (row.fit) t.has_fits = true;
+  if (!row.is_fit_met()) {
+    t.rows_unsolved += 1;
+    t.hours_unsolved += hours;
+    return;
+  }
   if (has_failed(row)) {
     t.rows_failed += 1;
     return;
@@ -106,7 +114,7 @@ void add_rows(StudyTotals& given_totals, ChangedTotals& totals, const TableRow& 
   const bool has_changed_failed = has_failed(changed);
   if (has_given_failed && !has_changed_failed) totals.rows_failed_given_only += 1;
   if (has_changed_failed && !has_given_failed) totals.rows_failed_changed_only += 1;
-  if (has_given_failed || has_changed_failed) return;
+  if (has_given_failed || has_changed_failed || !given.is_fit_met() || !changed.is_fit_met()) return;
   add_signed(totals.delta, changed, hours, 1);
   add_signed(totals.delta, given, hours, -1);
 }
@@ -117,7 +125,7 @@ std::string totals_text(const StudyTotals& given, const ChangedTotals* changed) 
   std::array<std::size_t, 3> widths{value_width, value_width, value_width};
   std::vector<const TotalField*> fields;
   for (const TotalField& f : total_fields) {
-    if (f.is_of_max_power && !given.has_max_power) continue;
+    if (!f.is_printed_for(given)) continue;
     fields.push_back(&f);
     std::array<std::string, 3> row{grouped(given.*f.value, f.is_count)};
     if (changed) {
@@ -161,7 +169,7 @@ std::string totals_csv(const StudyTotals& given, const ChangedTotals* changed) {
   };
   std::vector<const TotalField*> fields;
   for (const TotalField& f : total_fields)
-    if (!f.is_of_max_power || given.has_max_power) fields.push_back(&f);
+    if (f.is_printed_for(given)) fields.push_back(&f);
   for (const TotalField* f : fields) add("", f->name, given.*f->value, f->is_count);
   if (changed) {
     for (const TotalField* f : fields) add("changed_", f->name, changed->changed.*f->value, f->is_count);

@@ -12,7 +12,9 @@
 // price, its hours to each limit that binds it; a row that meets the
 // limits at no power is a shutdown: it adds its hours, no energy and no
 // value, a gain or loss of no output against the baseline, its whole
-// output at its own power as lost, and nothing else. Sums are in double
+// output at its own power as lost, and nothing else. A row whose fitted
+// inputs met no target (--solve) adds its hours and counts itself as
+// unsolved, nothing else. Sums are in double
 // precision over the stored singles, in row order.
 //
 // Printed as text (a name and a value per line; with a changed case three
@@ -51,14 +53,26 @@ struct StudyTotals {
   double hours_bound_rise = 0;      // h bound by the condenser-rise limit
   double hours_bound_outlet = 0;    // h bound by the outlet-temperature limit
   bool has_max_power = false;       // rows were solved at their highest power: the totals above are printed
+  // --solve: the rows whose targets no values met, which add nothing else.
+  double rows_unsolved = 0;         // rows
+  double hours_unsolved = 0;        // h
+  bool has_fits = false;            // rows had inputs fitted: the two above are printed
 };
 
 // One total: its CSV name and field; a count prints as a whole number.
+// The totals printed for every study, and those only of a study at the
+// highest power or with fitted inputs.
+enum class TotalGroup { every_study, max_power, fits };
+
 struct TotalField {
   std::string_view name;
   double StudyTotals::*value;
   bool is_count;
-  bool is_of_max_power = false;  // printed only for a study at the highest power
+  TotalGroup group = TotalGroup::every_study;
+  bool is_printed_for(const StudyTotals& t) const {
+    return group == TotalGroup::every_study || (group == TotalGroup::max_power && t.has_max_power) ||
+           (group == TotalGroup::fits && t.has_fits);
+  }
 };
 
 inline constexpr TotalField total_fields[] = {
@@ -75,13 +89,15 @@ inline constexpr TotalField total_fields[] = {
     {"hours_beyond_fit", &StudyTotals::hours_beyond_fit, false},
     {"rows_not_converged", &StudyTotals::rows_not_converged, true},
     {"rows_failed", &StudyTotals::rows_failed, true},
-    {"hours_derated", &StudyTotals::hours_derated, false, true},
-    {"hours_limits_not_met", &StudyTotals::hours_limits_not_met, false, true},
-    {"mwh_lost_to_limits", &StudyTotals::mwh_lost_to_limits, false, true},
-    {"value_lost_usd", &StudyTotals::value_lost_usd, false, true},
-    {"hours_bound_bp", &StudyTotals::hours_bound_bp, false, true},
-    {"hours_bound_rise", &StudyTotals::hours_bound_rise, false, true},
-    {"hours_bound_outlet", &StudyTotals::hours_bound_outlet, false, true},
+    {"hours_derated", &StudyTotals::hours_derated, false, TotalGroup::max_power},
+    {"hours_limits_not_met", &StudyTotals::hours_limits_not_met, false, TotalGroup::max_power},
+    {"mwh_lost_to_limits", &StudyTotals::mwh_lost_to_limits, false, TotalGroup::max_power},
+    {"value_lost_usd", &StudyTotals::value_lost_usd, false, TotalGroup::max_power},
+    {"hours_bound_bp", &StudyTotals::hours_bound_bp, false, TotalGroup::max_power},
+    {"hours_bound_rise", &StudyTotals::hours_bound_rise, false, TotalGroup::max_power},
+    {"hours_bound_outlet", &StudyTotals::hours_bound_outlet, false, TotalGroup::max_power},
+    {"rows_unsolved", &StudyTotals::rows_unsolved, true, TotalGroup::fits},
+    {"hours_unsolved", &StudyTotals::hours_unsolved, false, TotalGroup::fits},
 };
 
 // Adds a row of `hours` h.

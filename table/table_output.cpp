@@ -76,6 +76,17 @@ std::optional<float> column_value(const TableColumn& c, const TableLine& line) {
       if (!row.power) return std::nullopt;
       return row.power->max_power_level;
     case TableColumn::Source::lost_mwe: return lost_mwe(row);
+    case TableColumn::Source::fitted_input:
+    case TableColumn::Source::residual:
+    case TableColumn::Source::fit_low:
+    case TableColumn::Source::fit_high: {
+      if (!row.fit || !row.fit->is_met()) return std::nullopt;
+      const std::size_t k = static_cast<std::size_t>(c.input_index);
+      if (c.source == TableColumn::Source::fitted_input) return row.fit->values[k];
+      if (c.source == TableColumn::Source::residual) return row.fit->residuals[k];
+      if (c.source == TableColumn::Source::fit_low) return row.fit->lows[k];
+      return row.fit->highs[k];
+    }
     case TableColumn::Source::label:
     case TableColumn::Source::binding_limit:
     case TableColumn::Source::hours: return std::nullopt;  // not singles
@@ -118,7 +129,9 @@ std::string setting_text(const OperatorInput& input, float value) {
 }
 
 bool is_input_column(const TableColumn& c) {
-  return c.source == TableColumn::Source::point_input || c.source == TableColumn::Source::changed_input;
+  using Source = TableColumn::Source;
+  return c.source == Source::point_input || c.source == Source::changed_input || c.source == Source::fitted_input ||
+         c.source == Source::fit_low || c.source == Source::fit_high;
 }
 
 // The masks of the columns from `first` on parsed once, for every row (a
@@ -229,6 +242,35 @@ void add_max_power_columns(TableLayout& layout, bool is_of_changed) {
   parse_masks(layout, first);
 }
 
+void add_fit_columns(TableLayout& layout, std::span<const InputFit> fits) {
+  // The fitted inputs stand with the point's own inputs, before the figures.
+  std::size_t at = 0;
+  while (at < layout.columns.size() && layout.columns[at].is_row_input()) ++at;
+  std::vector<TableColumn> inputs, after;
+  for (std::size_t k = 0; k < fits.size(); ++k) {
+    const OperatorInput& input = *fits[k].input;
+    const std::string name(input.name);
+    inputs.push_back({TableColumn::Source::fitted_input, static_cast<int>(k), 0, name, name, std::string(input.mask),
+                      text_width(name, input.mask)});
+    const Figure& figure = result_figures[fits[k].figure];
+    std::string residual_name(figure.name);
+    residual_name += "_residual";
+    std::string residual_heading(figure.heading);
+    residual_heading += " res";
+    after.push_back({TableColumn::Source::residual, static_cast<int>(k), 0, residual_name, residual_heading,
+                     std::string(figure.mask), text_width(residual_heading, figure.mask)});
+    if (!fits[k].uncertainty) continue;
+    for (const auto& [source, suffix] : {std::pair{TableColumn::Source::fit_low, "_low"}, std::pair{TableColumn::Source::fit_high, "_high"}}) {
+      std::string band = name;
+      band += suffix;
+      after.push_back({source, static_cast<int>(k), 0, band, band, std::string(input.mask), text_width(band, input.mask)});
+    }
+  }
+  layout.columns.insert(layout.columns.begin() + static_cast<std::ptrdiff_t>(at), inputs.begin(), inputs.end());
+  layout.columns.insert(layout.columns.end(), after.begin(), after.end());
+  parse_masks(layout, 0);
+}
+
 void add_changed_counterpart(TableLayout& layout, TableColumn column) {
   column.is_of_changed = true;
   column.csv_name.insert(0, "changed_");
@@ -259,15 +301,47 @@ std::string table_preamble(const TableRequest& request, const PlantState& start,
     text += "\nChange: ";
     for (std::size_t i = 0; i < request.changes.size(); ++i) {
       const InputChange& c = request.changes[i];
-      text += (i ? ", " : "") + std::string(c.input->name) + (c.delta < 0 ? " " : " +") + shortest_single(c.delta);
+      if (i) text += ", ";
+      text += c.input->name;
+      if (c.is_set)
+        text += " set to ";
+      else
+        text += c.delta < 0 ? " " : " +";
+      text += shortest_single(c.delta);
     }
     const bool is_any_keyed = std::any_of(request.changes.begin(), request.changes.end(),
-                                          [](const InputChange& c) { return c.input->has_keys; });
+                                          [](const InputChange& c) { return c.input->has_keys && !c.is_set; });
     if (is_any_keyed) text += " (held within the key limits)";
+  }
+  for (std::size_t i = 0; i < request.fits.size(); ++i) {
+    const InputFit& fit = request.fits[i];
+    text += i ? ", " : "\nFitted: ";
+    text += fit.input->name;
+    text += " from ";
+    text += shortest_single(fit.low);
+    text += " to ";
+    text += shortest_single(fit.high);
+    text += " where ";
+    text += result_figures[fit.figure].name;
+    if (fit.target) {
+      text += " = ";
+      text += shortest_single(*fit.target);
+    } else {
+      text += " meets its column";
+    }
+    text += " within ";
+    text += shortest_decimal(fit.tolerance);
+    if (fit.uncertainty) {
+      text += ", its reading +/- ";
+      text += shortest_decimal(*fit.uncertainty);
+    }
   }
   text += "\nFixed inputs: ";
   bool is_first = true;
   for (const OperatorInput& input : operator_inputs()) {
+    const bool is_fitted = std::any_of(request.fits.begin(), request.fits.end(),
+                                       [&](const InputFit& fit) { return fit.input == &input; });
+    if (is_fitted) continue;
     bool is_swept = std::any_of(request.sweeps.begin(), request.sweeps.end(),
                                 [&](const SweepRange& s) { return s.input == &input; });
     bool is_in_series = series && std::find(series->inputs.begin(), series->inputs.end(), &input) != series->inputs.end();
@@ -305,6 +379,10 @@ std::string row_status(const TableRow& row) {
     if (!status.empty()) status += "; ";
     status += condition;
   };
+  if (!row.is_fit_met()) {
+    add(fit_status_text(row.fit->outcome));
+    return status;
+  }
   if (row.status == PointStatus::unable_to_compute) {
     add(unable_to_compute_text);
     if (row.power && row.power->is_limits_not_met) add(limits_not_met_status);

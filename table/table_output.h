@@ -66,6 +66,10 @@ struct TableColumn {
     max_power_level,      // --max-power: the power the row is solved at
     binding_limit,        // --max-power: what stops the next step up
     lost_mwe,             // --max-power: the output the limits take
+    fitted_input,         // --solve: a fitted input's value
+    residual,             // --solve: the figure at the values found less its target
+    fit_low,              // --uncertainty: the fitted input at the target less U
+    fit_high,             // --uncertainty: the fitted input at the target plus U
   };
   Source source;                // where the column's figure comes from
   int input_index;              // point_input, changed_input: the input's place in the point's or the change's inputs
@@ -116,6 +120,11 @@ void add_changed_columns(TableLayout& layout, std::span<const InputChange> chang
 
 // Appends the columns of the highest power within the limits.
 void add_max_power_columns(TableLayout& layout, bool is_of_changed);
+
+// The columns of fitted inputs: each input's value beside the point's own
+// inputs, and after the figures each residual and, with --uncertainty, the
+// input's low and high values.
+void add_fit_columns(TableLayout& layout, std::span<const InputFit> fits);
 
 // Appends the changed case's own value of a column a solver added.
 void add_changed_counterpart(TableLayout& layout, TableColumn column);

@@ -111,6 +111,10 @@ void changed_inputs(const PlantState& start, std::span<const InputSetting> point
                     std::string_view where, std::vector<InputSetting>& changed) {
   changed.clear();
   for (const InputChange& c : changes) {
+    if (c.is_set) {
+      changed.push_back({c.input, c.delta});  // a value within the input's limits, checked when read
+      continue;
+    }
     Single value;
     try {
       value = Extended(value_at(start, point, *c.input)) + Extended(c.delta);

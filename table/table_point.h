@@ -32,6 +32,7 @@
 #include "model/figures.h"
 #include "model/plant_host.h"
 #include "model/plant_state.h"
+#include "table/input_fit.h"
 #include "table/power_limits.h"
 #include "table/table_request.h"
 
@@ -52,6 +53,9 @@ struct TableRow {
   std::optional<float> marginal_per_unit;  // gain or loss change, $/day per unit of the inner swept input
   bool is_beyond_fit = false;              // the point lies beyond the curves' fitted range
   std::optional<PowerSearch> power;        // --max-power: the search whose power the row is solved at
+  std::optional<FitResult> fit;            // --solve: the inputs fitted, at whose values the row is solved
+  // Whether the row's fits, if any, were met.
+  bool is_fit_met() const { return !fit || fit->is_met(); }
 };
 
 // The plant after the baseline pass, with the design inputs, then the

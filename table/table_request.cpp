@@ -1,12 +1,14 @@
 #include "table/table_request.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <system_error>
 
 #include "model/plant_host.h"
 #include "model/plant_state.h"
+#include "services/field_format.h"
 #include "table/decimal_text.h"
 #include "table/result_places.h"
 #include "table/series_builder.h"
@@ -149,6 +151,127 @@ void add_change(TableRequest& r, std::string_view arg) {
   r.changes.push_back({&input, parse_number<float>(arg.substr(equals + 1), arg)});
 }
 
+void add_change_to(TableRequest& r, std::string_view arg) {
+  std::size_t equals = arg.find('=');
+  if (equals == std::string_view::npos) fail(arg, "--change-to takes NAME=VALUE");
+  const OperatorInput& input = input_named(arg.substr(0, equals), arg);
+  bool is_changed = std::any_of(r.changes.begin(), r.changes.end(), [&](const InputChange& c) { return c.input == &input; });
+  if (is_changed) fail(arg, std::string(input.name) + " is changed twice");
+  r.changes.push_back({&input, parse_setting(input, arg.substr(equals + 1), arg).value, true});
+}
+
+// The result figure named `name` that a fit may aim at: any but the alarm
+// levels.
+std::size_t fit_figure_named(std::string_view name, std::string_view arg) {
+  std::string known;
+  for (std::size_t i = 0; i < result_figure_count; ++i) {
+    if (result_figures[i].unit == "level" || result_figures[i].unit == "flag") continue;
+    if (result_figures[i].name == name) return i;
+    if (!known.empty()) known += ", ";
+    known += result_figures[i].name;
+  }
+  fail(arg, quoted(name, " is no figure a fit can aim at (the figures are " + known + ")"));
+}
+
+// Half a unit of the last digit the figure's mask prints.
+double default_tolerance(std::size_t figure) {
+  return 0.5 * std::pow(10.0, -parse_mask(result_figures[figure].mask).frac_positions);
+}
+
+void add_fit(TableRequest& r, std::string_view arg) {
+  const std::size_t colon = arg.find(':');
+  if (colon == std::string_view::npos) fail(arg, "--solve takes INPUT:FIGURE or INPUT:FIGURE=VALUE");
+  const OperatorInput& input = input_named(arg.substr(0, colon), arg);
+  if (!input.has_keys) fail(arg, std::string(input.name) + " is no operator input: a fit searches an input the operator sets");
+  std::string_view rest = arg.substr(colon + 1);
+  const std::size_t equals = rest.find('=');
+  InputFit fit;
+  fit.input = &input;
+  fit.figure = fit_figure_named(rest.substr(0, equals), arg);
+  fit.text = std::string(arg);
+  if (equals != std::string_view::npos) fit.target = parse_number<float>(rest.substr(equals + 1), arg);
+  for (const InputFit& other : r.fits) {
+    if (other.input == fit.input) fail(arg, std::string(input.name) + " is fitted twice");
+    if (other.figure == fit.figure) fail(arg, std::string(result_figures[fit.figure].name) + " is the target of two fits");
+  }
+  if (r.fits.size() == max_input_fits) fail(arg, "at most " + std::to_string(max_input_fits) + " inputs can be fitted at once");
+  fit.low = input.lowest;
+  fit.high = input.highest;
+  fit.tolerance = default_tolerance(fit.figure);
+  r.fits.push_back(fit);
+}
+
+// The fit of the input or figure named before '=' in `arg`.
+InputFit& fit_of_input(TableRequest& r, std::string_view arg, std::string_view option) {
+  const std::string_view name = arg.substr(0, arg.find('='));
+  for (InputFit& fit : r.fits)
+    if (fit.input->name == name) return fit;
+  fail(std::string(option) + " " + std::string(arg), quoted(name, " is not an input of --solve"));
+}
+
+InputFit& fit_of_figure(TableRequest& r, std::string_view arg, std::string_view option) {
+  const std::string_view name = arg.substr(0, arg.find('='));
+  for (InputFit& fit : r.fits)
+    if (result_figures[fit.figure].name == name) return fit;
+  fail(std::string(option) + " " + std::string(arg), quoted(name, " is not a figure of --solve"));
+}
+
+// A positive finite amount after the '=' of `arg`.
+double positive_amount(std::string_view arg, std::string_view option) {
+  const std::string where = std::string(option) + " " + std::string(arg);
+  const std::size_t equals = arg.find('=');
+  if (equals == std::string_view::npos) fail(where, "takes FIGURE=AMOUNT");
+  const double amount = parse_number<double>(arg.substr(equals + 1), where);
+  if (!(amount > 0)) fail(where, "the amount must be above 0");
+  return amount;
+}
+
+// --within, --tolerance and --uncertainty, once every --solve is known.
+void resolve_fit_options(TableRequest& r, const std::vector<std::string_view>& withins,
+                         const std::vector<std::string_view>& tolerances, const std::vector<std::string_view>& uncertainties) {
+  std::vector<const InputFit*> narrowed;
+  for (std::string_view arg : withins) {
+    InputFit& fit = fit_of_input(r, arg, "--within");
+    const std::string where = "--within " + std::string(arg);
+    if (std::find(narrowed.begin(), narrowed.end(), &fit) != narrowed.end())
+      fail(where, std::string(fit.input->name) + " is narrowed twice");
+    narrowed.push_back(&fit);
+    const std::size_t equals = arg.find('=');
+    const std::size_t colon = arg.find(':');
+    if (equals == std::string_view::npos || colon == std::string_view::npos || colon < equals)
+      fail(where, "takes INPUT=LOW:HIGH");
+    const float low = parse_number<float>(arg.substr(equals + 1, colon - equals - 1), where);
+    const float high = parse_number<float>(arg.substr(colon + 1), where);
+    if (!is_within_limits(*fit.input, low) || !is_within_limits(*fit.input, high))
+      fail(where, std::string(fit.input->name) + " must be " + limits_text(*fit.input));
+    if (!(low < high)) fail(where, "LOW must be below HIGH");
+    fit.low = low;
+    fit.high = high;
+  }
+  for (const InputFit& fit : r.fits) {
+    if (std::find(narrowed.begin(), narrowed.end(), &fit) != narrowed.end()) continue;
+    const bool is_open = fit.input->is_lowest_excluded || fit.input->highest == FLT_MAX;
+    if (is_open)
+      fail("--solve " + fit.text, std::string(fit.input->name) + " is " + limits_text(*fit.input) +
+                                      ": give the range to search with --within " + std::string(fit.input->name) +
+                                      "=LOW:HIGH");
+  }
+  std::vector<const InputFit*> seen;
+  for (std::string_view arg : tolerances) {
+    InputFit& fit = fit_of_figure(r, arg, "--tolerance");
+    if (std::find(seen.begin(), seen.end(), &fit) != seen.end()) fail("--tolerance " + std::string(arg), "given twice");
+    seen.push_back(&fit);
+    fit.tolerance = positive_amount(arg, "--tolerance");
+  }
+  seen.clear();
+  for (std::string_view arg : uncertainties) {
+    InputFit& fit = fit_of_figure(r, arg, "--uncertainty");
+    if (std::find(seen.begin(), seen.end(), &fit) != seen.end()) fail("--uncertainty " + std::string(arg), "given twice");
+    seen.push_back(&fit);
+    fit.uncertainty = positive_amount(arg, "--uncertainty");
+  }
+}
+
 // The figures of --plot-figures: CSV names, separated by commas; which
 // columns of the study they name is known once its columns are
 // (resolve_plot_figures).
@@ -216,7 +339,10 @@ int jobs_named(std::string_view text) {
 }
 
 // An option that takes the next argument as its value.
-enum class Awaits { nothing, series_path, change, plot_path, plot_figures, label, delimiter, limits, jobs };
+enum class Awaits {
+  nothing, series_path, change, change_to, plot_path, plot_figures, label, delimiter, limits, jobs,
+  solve, within, tolerance, uncertainty,
+};
 
 struct TableOption {
   std::string_view name;
@@ -245,6 +371,26 @@ constexpr TableOption table_options[] = {
     {"--change", Awaits::change, true, "NAME=DELTA",
      "  --change NAME=DELTA   solve every row again with DELTA added to the input\n"
      "                        (held within its key limits); repeatable\n"},
+    {"--change-to", Awaits::change_to, true, "NAME=VALUE",
+     "  --change-to NAME=VALUE\n"
+     "                        solve every row again with the input set to VALUE;\n"
+     "                        repeatable\n"},
+    {"--solve", Awaits::solve, true, "INPUT:FIGURE or INPUT:FIGURE=VALUE",
+     "  --solve INPUT:FIGURE[=VALUE]\n"
+     "                        find the input's value at which the figure meets\n"
+     "                        the series column named FIGURE, or VALUE; at most\n"
+     "                        two, solved together\n"},
+    {"--within", Awaits::within, true, "INPUT=LOW:HIGH",
+     "  --within INPUT=LOW:HIGH\n"
+     "                        search a fitted input within LOW to HIGH (needed\n"
+     "                        for circ_gpm, hotwell_dev_f, vacuum_loss_inhg)\n"},
+    {"--tolerance", Awaits::tolerance, true, "FIGURE=T",
+     "  --tolerance FIGURE=T  a fit meets its target within T (default half a\n"
+     "                        unit of the figure's last printed digit)\n"},
+    {"--uncertainty", Awaits::uncertainty, true, "FIGURE=U",
+     "  --uncertainty FIGURE=U\n"
+     "                        also give the fitted input's range when the\n"
+     "                        reading may be off by U either way\n"},
     {"--baseline", Awaits::nothing, false, "",
      "  --baseline NAME=VALUE...\n"
      "                        measure gain or loss against the output at these\n"
@@ -288,6 +434,14 @@ void check_consistency(TableRequest& r) {
   if (!r.label_column.empty() && !r.has_series()) throw TableUsageError("--label needs --series");
   if (r.delimiter != ',' && !r.has_series()) throw TableUsageError("--delimiter needs --series");
   if (r.has_limits && !r.wants_max_power) throw TableUsageError("--limits needs --max-power");
+  for (const InputFit& fit : r.fits) {
+    const std::string where = "--solve " + fit.text;
+    if (is_named_in(r.point_inputs, *fit.input) || is_swept_in(r.sweeps, *fit.input))
+      fail(where, "the fit finds " + std::string(fit.input->name) + ": it cannot be set or swept too");
+    if (!fit.target && !r.has_series())
+      fail(where, "without a series, the target is a VALUE: --solve " + std::string(fit.input->name) + ":" +
+                      std::string(result_figures[fit.figure].name) + "=VALUE");
+  }
 }
 
 }  // namespace
@@ -307,6 +461,7 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
   };
   std::vector<const TableOption*> given;
   const TableOption* awaiting = nullptr;
+  std::vector<std::string_view> withins, tolerances, uncertainties;
   for (std::string_view arg : args) {
     if (awaiting) {
       switch (awaiting->value) {
@@ -315,6 +470,11 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
           r.series_path = std::string(arg);
           break;
         case Awaits::change: add_change(r, arg); break;
+        case Awaits::change_to: add_change_to(r, arg); break;
+        case Awaits::solve: add_fit(r, arg); break;
+        case Awaits::within: withins.push_back(arg); break;
+        case Awaits::tolerance: tolerances.push_back(arg); break;
+        case Awaits::uncertainty: uncertainties.push_back(arg); break;
         case Awaits::plot_path: set_plot_path(r, arg); break;
         case Awaits::plot_figures: set_plot_figures(r, arg); break;
         case Awaits::label:
@@ -360,6 +520,7 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
       add_point_assignment(r, input, text, arg);
   }
   if (awaiting) throw TableUsageError(std::string(awaiting->name) + " must be followed by " + std::string(awaiting->needs));
+  resolve_fit_options(r, withins, tolerances, uncertainties);
   check_consistency(r);
   end_baseline_list();
   return r;

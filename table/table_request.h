@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <optional>
 #include <vector>
 
 #include "model/figures.h"
@@ -56,11 +57,29 @@ struct SweepRange {
   int decimals_typed;          // fraction digits of FROM and STEP as typed, at most 6
 };
 
-// One input changed by a constant on every row.
+// One input changed on every row: by a constant (--change), or to a value
+// (--change-to).
 struct InputChange {
   const OperatorInput* input;  // which input
-  float delta;                 // added to the row's value, in the input's unit
+  float delta;                 // added to the row's value, or with is_set the value, in the input's unit
+  bool is_set = false;         // --change-to: the changed case sets the input to `delta`
 };
+
+// One input fitted to a figure's target (--solve INPUT:FIGURE[=VALUE]): the
+// value of the input at which the figure meets the target, searched within
+// [low, high].
+struct InputFit {
+  const OperatorInput* input = nullptr;  // the input searched
+  std::size_t figure = 0;             // the figure, its place in result_figures
+  std::optional<float> target;        // =VALUE; none: each series row's column named after the figure
+  std::string text;                   // the argument as typed, for messages
+  float low = 0, high = 0;            // the range searched: the input's limits, or --within
+  double tolerance = 0;               // half a unit of the figure's last printed digit, or --tolerance
+  std::optional<double> uncertainty;  // --uncertainty: the reading may be off by this much either way
+};
+
+// Most inputs fitted at once.
+constexpr std::size_t max_input_fits = 2;
 
 // Most figures a chart shows, each in a panel of its own.
 constexpr std::size_t max_plot_figures = 3;
@@ -83,6 +102,7 @@ struct TableRequest {
   bool wants_max_power = false;               // --max-power: each point at the highest power within the limits
   PowerLimits limits;                         // --limits: the limits of --max-power
   bool has_limits = false;                    // --limits was given
+  std::vector<InputFit> fits;                 // --solve: inputs fitted to targets, at most max_input_fits
   int jobs = 0;                               // --jobs N: threads the points are solved on, 1 to max_solve_jobs; 0: one per processor
   bool is_csv = false;                        // comma-separated values instead of the screen's masks
   bool wants_totals_only = false;             // --totals: a series' totals without its rows
@@ -90,6 +110,7 @@ struct TableRequest {
 
   bool has_series() const { return !series_path.empty(); }
   bool has_changes() const { return !changes.empty(); }
+  bool has_fits() const { return !fits.empty(); }
   bool has_plot() const { return !plot_path.empty(); }
 };
 

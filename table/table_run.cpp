@@ -29,6 +29,10 @@ namespace {
 
 // An input set on the command line must be one the series leaves alone.
 void check_series_inputs(const TableRequest& request, const Series& series) {
+  for (const InputFit& fit : request.fits)
+    if (std::find(series.inputs.begin(), series.inputs.end(), fit.input) != series.inputs.end())
+      throw TableUsageError("--solve " + fit.text + ": the fit finds " + std::string(fit.input->name) +
+                            ", which the series gives on every row");
   for (const InputSetting& setting : request.point_inputs)
     if (std::find(series.inputs.begin(), series.inputs.end(), setting.input) != series.inputs.end())
       throw TableUsageError(std::string(setting.input->name) + "=" + shortest_single(setting.value) +
@@ -45,7 +49,10 @@ struct StudySource {
 
 void open_study_source(const TableRequest& request, StudySource& source) {
   if (request.has_series()) {
-    source.input.emplace(request.series_path, SeriesOptions{request.label_column, request.delimiter});
+    SeriesOptions options{request.label_column, request.delimiter, {}};
+    for (const InputFit& fit : request.fits)
+      if (!fit.target) options.target_figures.emplace_back(fit.figure, fit.text);
+    source.input.emplace(request.series_path, options);
     source.series = source.input->check(nullptr);
     check_series_inputs(request, *source.series);
     source.points = std::make_unique<SeriesSource>(*source.input, request.series_path);
@@ -58,11 +65,17 @@ void open_study_source(const TableRequest& request, StudySource& source) {
 struct SolverChain {
   GivenSolver given;
   std::optional<MaxPowerSolver> max_power;
+  std::optional<FitSolver> fit;
   std::optional<ChangedSolver> changed;
-  // The solver of the point as given.
-  const PointSolver& base() const {
+  // The solver of a point at its inputs: as given, or at its highest power.
+  const PointSolver& forward() const {
     if (max_power) return *max_power;
     return given;
+  }
+  // The solver of the point as given, its inputs fitted first.
+  const PointSolver& base() const {
+    if (fit) return *fit;
+    return forward();
   }
   const PointSolver& top() const {
     if (changed) return *changed;
@@ -121,7 +134,7 @@ int run_table(std::span<const std::string_view> args, std::ostream& out, std::os
   TableRequest request;
   PlantState start;
   StudySource source;
-  SolverChain solvers{GivenSolver(start), std::nullopt, std::nullopt};
+  SolverChain solvers{GivenSolver(start), std::nullopt, std::nullopt, std::nullopt};
   TableLayout layout;
   try {
     request = parse_table_args(args);
@@ -139,7 +152,8 @@ int run_table(std::span<const std::string_view> args, std::ostream& out, std::os
     start = table_start_state(request);
     open_study_source(request, source);
     if (request.wants_max_power) solvers.max_power.emplace(start, request.limits);
-    if (request.has_changes()) solvers.changed.emplace(solvers.base(), start, request.changes);
+    if (request.has_fits()) solvers.fit.emplace(solvers.forward(), start, request.fits);
+    if (request.has_changes()) solvers.changed.emplace(solvers.base(), solvers.forward(), start, request.changes);
     // The study's columns: the figures and the solvers' own, the one list
     // the table, its header and the chart's figures are read from.
     layout = table_layout(request, source.series ? &*source.series : nullptr);

@@ -1,0 +1,102 @@
+#include "table/input_fit.h"
+
+#include <algorithm>
+
+#include "model/single.h"
+#include "table/table_point.h"
+
+namespace corvale {
+namespace {
+
+// Turns of two fits before they are taken not to settle.
+constexpr int most_turns = 12;
+// A later turn searches this share of the range on either side of the
+// value found before.
+constexpr double turn_window_share = 1.0 / 16;
+
+std::optional<float> figure_of(const TableRow& row, std::size_t figure) {
+  if (row.status != PointStatus::settled) return std::nullopt;
+  return row.figures[figure];
+}
+
+// An input's value at the point: its last setting there, else the start's.
+float value_at(const PlantState& start, std::span<const InputSetting> point, const OperatorInput& input) {
+  for (auto setting = point.rbegin(); setting != point.rend(); ++setting)
+    if (setting->input == &input) return setting->value;
+  return (start.*input.field).value();
+}
+
+}  // namespace
+
+std::string_view fit_status_text(TargetOutcome outcome) {
+  switch (outcome) {
+    case TargetOutcome::met: return {};
+    case TargetOutcome::above_range: return "no solution: target above range";
+    case TargetOutcome::below_range: return "no solution: target below range";
+    case TargetOutcome::not_converged: return "no solution: not converged";
+  }
+  return {};
+}
+
+FitResult fit_inputs(const PlantState& start, std::span<const InputSetting> inputs, std::span<const InputFit> fits,
+                     std::span<const double> targets) {
+  FitResult result;
+  result.count = fits.size();
+  // The point's inputs, then each fitted input at its latest value.
+  std::vector<InputSetting> trial(inputs.begin(), inputs.end());
+  const std::size_t first_fit = trial.size();
+  for (const InputFit& fit : fits)
+    trial.push_back({fit.input, std::clamp(value_at(start, inputs, *fit.input), fit.low, fit.high)});
+
+  auto search = [&](std::size_t k, float low, float high) {
+    const FigureOf figure = [&](float value) {
+      trial[first_fit + k].value = value;
+      return figure_of(solve_point(start, trial), fits[k].figure);
+    };
+    TargetSearch found = search_target(low, high, targets[k], fits[k].tolerance, figure);
+    trial[first_fit + k].value = found.value;
+    return found;
+  };
+  auto all_met = [&](const TableRow& row) {
+    for (std::size_t k = 0; k < fits.size(); ++k) {
+      const std::optional<float> figure = figure_of(row, fits[k].figure);
+      if (!figure || std::fabs(static_cast<double>(*figure) - targets[k]) > fits[k].tolerance) return false;
+    }
+    return true;
+  };
+
+  result.outcome = TargetOutcome::not_converged;
+  for (int turn = 0; turn < most_turns && result.outcome == TargetOutcome::not_converged; ++turn) {
+    bool has_failed = false;
+    for (std::size_t k = 0; k < fits.size() && !has_failed; ++k) {
+      const InputFit& fit = fits[k];
+      TargetSearch found;
+      if (turn > 0) {
+        const double window = (static_cast<double>(fit.high) - fit.low) * turn_window_share;
+        const double near = trial[first_fit + k].value;
+        found = search(k, static_cast<float>(std::max<double>(fit.low, near - window)),
+                       static_cast<float>(std::min<double>(fit.high, near + window)));
+      }
+      if (turn == 0 || found.outcome != TargetOutcome::met) found = search(k, fit.low, fit.high);
+      if (found.outcome != TargetOutcome::met) {
+        result.outcome = found.outcome;
+        has_failed = true;
+      }
+    }
+    if (has_failed) break;
+    if (fits.size() == 1 || all_met(solve_point(start, trial))) result.outcome = TargetOutcome::met;
+  }
+  const TableRow row = solve_point(start, trial);
+  for (std::size_t k = 0; k < fits.size(); ++k) {
+    result.values[k] = trial[first_fit + k].value;
+    if (const std::optional<float> figure = figure_of(row, fits[k].figure)) {
+      try {
+        result.residuals[k] = stored(Extended(*figure) - Extended(targets[k])).value();
+      } catch (const Failure&) {
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace corvale

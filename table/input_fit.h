@@ -1,0 +1,46 @@
+// Inputs fitted to targets (--solve): the values of one or two inputs at
+// which their figures meet the targets on a point, searched together, and
+// how far each moves when its reading may be off (--uncertainty).
+//
+// One fit is one search (target_search.h) over its range. Two are solved
+// in turns: each input searched with the other held at its latest value,
+// until a pass at both values meets both targets; the first turn searches
+// the whole ranges, the later ones near the values found and, failing
+// that, the whole ranges again. The condenser's flow moves the rise more
+// than anything else, its cleanliness the backpressure, so the turns
+// settle in a few. Every figure is the row's: a pass from the study's
+// start with the point's inputs and the values tried, read as a row is.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "model/plant_state.h"
+#include "table/table_request.h"
+#include "table/target_search.h"
+
+namespace corvale {
+
+// What the fits of a point found; the row is solved at `values` when met.
+struct FitResult {
+  TargetOutcome outcome = TargetOutcome::met;  // met, or how the first fit that could not be met failed
+  std::size_t count = 0;                       // fits, 1 or 2
+  std::array<float, max_input_fits> values{};  // each fitted input's value (the nearest end of its range when above or below it)
+  std::array<std::optional<float>, max_input_fits> residuals;  // each figure at the values less its target
+  std::array<std::optional<float>, max_input_fits> lows, highs;  // --uncertainty: the values at the target less and plus U
+  bool is_met() const { return outcome == TargetOutcome::met; }
+};
+
+// The status of a point whose fits were not met: "no solution: target
+// above range", "no solution: target below range", "no solution: not
+// converged".
+std::string_view fit_status_text(TargetOutcome outcome);
+
+// The fits of `fits` at the point that sets `inputs` on top of `start`,
+// with each fit's target in `targets`.
+FitResult fit_inputs(const PlantState& start, std::span<const InputSetting> inputs, std::span<const InputFit> fits,
+                     std::span<const double> targets);
+
+}  // namespace corvale
