@@ -201,18 +201,18 @@ void add_fit(TableRequest& r, std::string_view arg) {
   r.fits.push_back(fit);
 }
 
-// The fit of the input or figure named before '=' in `arg`.
-InputFit& fit_of_input(TableRequest& r, std::string_view arg, std::string_view option) {
+// The place among the fits of the input or figure named before '=' in `arg`.
+std::size_t fit_of_input(const TableRequest& r, std::string_view arg, std::string_view option) {
   const std::string_view name = arg.substr(0, arg.find('='));
-  for (InputFit& fit : r.fits)
-    if (fit.input->name == name) return fit;
+  for (std::size_t k = 0; k < r.fits.size(); ++k)
+    if (r.fits[k].input->name == name) return k;
   fail(std::string(option) + " " + std::string(arg), quoted(name, " is not an input of --solve"));
 }
 
-InputFit& fit_of_figure(TableRequest& r, std::string_view arg, std::string_view option) {
+std::size_t fit_of_figure(const TableRequest& r, std::string_view arg, std::string_view option) {
   const std::string_view name = arg.substr(0, arg.find('='));
-  for (InputFit& fit : r.fits)
-    if (result_figures[fit.figure].name == name) return fit;
+  for (std::size_t k = 0; k < r.fits.size(); ++k)
+    if (result_figures[r.fits[k].figure].name == name) return k;
   fail(std::string(option) + " " + std::string(arg), quoted(name, " is not a figure of --solve"));
 }
 
@@ -231,7 +231,7 @@ void resolve_fit_options(TableRequest& r, const std::vector<std::string_view>& w
                          const std::vector<std::string_view>& tolerances, const std::vector<std::string_view>& uncertainties) {
   std::vector<const InputFit*> narrowed;
   for (std::string_view arg : withins) {
-    InputFit& fit = fit_of_input(r, arg, "--within");
+    InputFit& fit = r.fits[fit_of_input(r, arg, "--within")];
     const std::string where = "--within " + std::string(arg);
     if (std::find(narrowed.begin(), narrowed.end(), &fit) != narrowed.end())
       fail(where, std::string(fit.input->name) + " is narrowed twice");
@@ -258,14 +258,14 @@ void resolve_fit_options(TableRequest& r, const std::vector<std::string_view>& w
   }
   std::vector<const InputFit*> seen;
   for (std::string_view arg : tolerances) {
-    InputFit& fit = fit_of_figure(r, arg, "--tolerance");
+    InputFit& fit = r.fits[fit_of_figure(r, arg, "--tolerance")];
     if (std::find(seen.begin(), seen.end(), &fit) != seen.end()) fail("--tolerance " + std::string(arg), "given twice");
     seen.push_back(&fit);
     fit.tolerance = positive_amount(arg, "--tolerance");
   }
   seen.clear();
   for (std::string_view arg : uncertainties) {
-    InputFit& fit = fit_of_figure(r, arg, "--uncertainty");
+    InputFit& fit = r.fits[fit_of_figure(r, arg, "--uncertainty")];
     if (std::find(seen.begin(), seen.end(), &fit) != seen.end()) fail("--uncertainty " + std::string(arg), "given twice");
     seen.push_back(&fit);
     fit.uncertainty = positive_amount(arg, "--uncertainty");
