@@ -28,7 +28,9 @@ float value_at(const PlantState& start, std::span<const InputSetting> point, con
 
 }  // namespace
 
-std::string_view fit_status_text(TargetOutcome outcome) {
+namespace {
+
+std::string_view outcome_text(TargetOutcome outcome) {
   switch (outcome) {
     case TargetOutcome::met: return {};
     case TargetOutcome::above_range: return "no solution: target above range";
@@ -36,6 +38,18 @@ std::string_view fit_status_text(TargetOutcome outcome) {
     case TargetOutcome::not_converged: return "no solution: not converged";
   }
   return {};
+}
+
+}  // namespace
+
+std::string fit_status_text(const FitResult& fit) {
+  std::string text(outcome_text(fit.outcome));
+  if (fit.failed_figure) {
+    text += " (";
+    text += fit.failed_figure->name;
+    text += ")";
+  }
+  return text;
 }
 
 FitResult fit_inputs(const PlantState& start, std::span<const InputSetting> inputs, std::span<const InputFit> fits,
@@ -80,6 +94,7 @@ FitResult fit_inputs(const PlantState& start, std::span<const InputSetting> inpu
       if (turn == 0 || found.outcome != TargetOutcome::met) found = search(k, fit.low, fit.high);
       if (found.outcome != TargetOutcome::met) {
         result.outcome = found.outcome;
+        if (fits.size() > 1) result.failed_figure = &result_figures[fit.figure];
         has_failed = true;
       }
     }

@@ -15,10 +15,12 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "model/plant_state.h"
 #include "table/table_request.h"
+#include "model/figures.h"
 #include "table/target_search.h"
 
 namespace corvale {
@@ -27,6 +29,7 @@ namespace corvale {
 struct FitResult {
   TargetOutcome outcome = TargetOutcome::met;  // met, or how the first fit that could not be met failed
   std::size_t count = 0;                       // fits, 1 or 2
+  const Figure* failed_figure = nullptr;       // the figure of the fit that could not be met, when one of two
   std::array<float, max_input_fits> values{};  // each fitted input's value (the nearest end of its range when above or below it)
   std::array<std::optional<float>, max_input_fits> residuals;  // each figure at the values less its target
   std::array<std::optional<float>, max_input_fits> lows, highs;  // --uncertainty: the values at the target less and plus U
@@ -35,8 +38,9 @@ struct FitResult {
 
 // The status of a point whose fits were not met: "no solution: target
 // above range", "no solution: target below range", "no solution: not
-// converged".
-std::string_view fit_status_text(TargetOutcome outcome);
+// converged"; of two fits, with the figure whose target it is after it
+// ("no solution: target above range (backpressure)").
+std::string fit_status_text(const FitResult& fit);
 
 // The fits of `fits` at the point that sets `inputs` on top of `start`,
 // with each fit's target in `targets`.

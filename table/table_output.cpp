@@ -380,7 +380,7 @@ std::string row_status(const TableRow& row) {
     status += condition;
   };
   if (!row.is_fit_met()) {
-    add(fit_status_text(row.fit->outcome));
+    add(fit_status_text(*row.fit));
     return status;
   }
   if (row.status == PointStatus::unable_to_compute) {
