@@ -73,6 +73,7 @@
 #include "table/chart_marks.h"
 #include "table/chart_time.h"
 #include "table/series_reader.h"
+#include "table/table_output.h"
 #include "table/table_point.h"
 #include "table/table_request.h"
 
@@ -81,13 +82,14 @@ namespace corvale {
 // The chart of one table, collected while its rows are written.
 class TablePlot {
  public:
-  // The chart of `request`'s table (`series`: the series read for it, or
-  // none; `start`: the plant the points start from). Before anything is
+  // The chart of `request`'s table, whose figures are columns of `layout`,
+  // the study's (`series`: the series read for it, or none; `start`: the
+  // plant the points start from). Before anything is
   // printed it checks that PLplot offers the device for the file's format,
   // that the file is none of a folder, a device or the standard output,
   // and creates the new file beside it (which proves the folder writable);
   // the file itself is neither created nor changed. Throws PlotError.
-  TablePlot(const TableRequest& request, const PlantState& start, const Series* series);
+  TablePlot(const TableRequest& request, const TableLayout& layout, const PlantState& start, const Series* series);
   // Removes the new file unless draw() completed: a chart never drawn
   // leaves the file as it was.
   ~TablePlot();

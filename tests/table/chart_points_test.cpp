@@ -24,13 +24,16 @@ constexpr std::size_t gross_mwe = result_index("gross_mwe");
 constexpr std::size_t backpressure = result_index("backpressure");
 constexpr std::size_t bp_alarm = result_index("bp_alarm");
 
-// The request of a chart with `args` before its --plot, its figures
-// found among its table's columns as the run finds them.
-TableRequest chart_request(std::vector<std::string_view> args) {
+// The points, none yet, of a chart with `args` before its --plot, its
+// figures found among its table's columns (with the highest power's, as
+// its solver adds them) as the run finds them.
+ChartPoints chart_points(std::vector<std::string_view> args, const Series* series = nullptr) {
   args.insert(args.end(), {"--plot", "chart.svg"});
   TableRequest request = parse_table_args(args);
-  resolve_plot_figures(request, table_layout(request));
-  return request;
+  TableLayout layout = table_layout(request, series);
+  if (request.wants_max_power) add_max_power_columns(layout, false);
+  resolve_plot_figures(request, layout);
+  return ChartPoints(request, layout, series);
 }
 
 struct RowFacts {
@@ -74,9 +77,8 @@ void expect_point(const ChartPoints& points, std::size_t point, std::size_t c, c
 // not the given case's, and a row without its changed case lends the given
 // one to both lanes.
 TEST(ChartPoints, EachCaseKeepsItsOwnFiguresAndFlags) {
-  ChartPoints points(chart_request({"circ_gpm=100000:300000:100000", "--change", "circ_gpm=-5000",
-                                    "--plot-figures", "backpressure,gross_mwe"}),
-                     nullptr);
+  ChartPoints points =
+      chart_points({"circ_gpm=100000:300000:100000", "--change", "circ_gpm=-5000", "--plot-figures", "backpressure,gross_mwe"});
   TableRow changed = row_of({641.25f, 3.5f, 2, PointStatus::settled, true, {300000}});
   points.add(row_of({0, 7.25f, 3, PointStatus::settled, true, {100000}}), nullptr, {});
   points.add(row_of({654.8f, 1.53f, 0, PointStatus::settled, false, {200000}}), nullptr, {});
@@ -100,7 +102,7 @@ TEST(ChartPoints, EachCaseKeepsItsOwnFiguresAndFlags) {
 // holds, so that no band is drawn for it; a level beyond 0 to 3 is held
 // at the nearest end.
 TEST(ChartPoints, AlarmLevelIsHeldWithinItsRangeAndAFailedRowHasNone) {
-  ChartPoints points(chart_request({}), nullptr);
+  ChartPoints points = chart_points({});
   points.add(row_of({0, 0, 3, PointStatus::unable_to_compute}), nullptr, {});
   points.add(row_of({0, 0, 7}), nullptr, {});
   points.add(row_of({0, 0, -1}), nullptr, {});
@@ -112,7 +114,7 @@ TEST(ChartPoints, AlarmLevelIsHeldWithinItsRangeAndAFailedRowHasNone) {
 // A grid's lanes: a block of points per outer value, in the table's
 // order, x the inner input's value.
 TEST(ChartPoints, GridStartsABlockAtEachOuterValue) {
-  ChartPoints points(chart_request({"cleanliness=0.6:1:0.2", "circ_gpm=200000:300000:100000"}), nullptr);
+  ChartPoints points = chart_points({"cleanliness=0.6:1:0.2", "circ_gpm=200000:300000:100000"});
   const std::array<float, 2> swept[] = {{0.6f, 200000}, {0.6f, 300000}, {0.8f, 200000},
                                         {0.8f, 300000}, {1, 200000},    {1, 300000}};
   for (const auto& s : swept) points.add(row_of({650, 2, 0, PointStatus::settled, false, s}), nullptr, {});
@@ -142,7 +144,7 @@ TEST(ChartPoints, SeriesLabelThatIsNoTimeNumbersEveryRow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ChartPoints points(chart_request({"--series", "s.csv"}), &series);
+    ChartPoints points = chart_points({"--series", "s.csv"}, &series);
     for (std::string_view label : c.labels) points.add(row_of({650, 2, 0}), nullptr, label);
     points.finish();
     EXPECT_EQ(points.x, c.x);
@@ -158,7 +160,7 @@ TEST(ChartPoints, SeriesLabelThatIsNoTimeNumbersEveryRow) {
 // an unconverged row, leaves the y axis to the settled rows; with no
 // settled row left, every drawn value spans it.
 TEST(ChartPoints, FigureThatIsNoNumberIsNotDrawnAndSpansNoAxis) {
-  ChartPoints points(chart_request({"--plot-figures", "gross_mwe"}), nullptr);
+  ChartPoints points = chart_points({"--plot-figures", "gross_mwe"});
   points.add(row_of({std::nanf(""), 2, 0}), nullptr, {});
   points.add(row_of({600, 2, 0}), nullptr, {});
   points.add(row_of({0, 2, 3}), nullptr, {});
@@ -170,7 +172,7 @@ TEST(ChartPoints, FigureThatIsNoNumberIsNotDrawnAndSpansNoAxis) {
   EXPECT_EQ(settled.low, 599.0);
   EXPECT_EQ(settled.high, 621.0);
 
-  ChartPoints unsettled(chart_request({"--plot-figures", "gross_mwe"}), nullptr);
+  ChartPoints unsettled = chart_points({"--plot-figures", "gross_mwe"});
   unsettled.add(row_of({0, 2, 3}), nullptr, {});
   unsettled.add(row_of({700, 2, 0, PointStatus::not_converged}), nullptr, {});
   unsettled.add(row_of({5, 2, 0, PointStatus::unable_to_compute}), nullptr, {});
