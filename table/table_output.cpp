@@ -197,10 +197,11 @@ void resolve_plot_figures(TableRequest& request, const TableLayout& layout) {
     std::string message = request.plot_figures_arg;
     message += ": '";
     message += name;
-    // The highest power's columns, named by the one function that adds them.
+    // The highest power's figures, named by the one function that adds them.
     TableLayout max_power;
     add_max_power_columns(max_power, false);
-    if (!column && column_named(max_power, name)) {
+    const TableColumn* max_power_column = column_named(max_power, name);
+    if (!column && max_power_column && is_chart_figure(*max_power_column)) {
       message += "' needs --max-power";
       throw TableUsageError(message);
     }

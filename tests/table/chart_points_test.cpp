@@ -181,5 +181,61 @@ TEST(ChartPoints, FigureThatIsNoNumberIsNotDrawnAndSpansNoAxis) {
   EXPECT_EQ(drawn.high, 735.0);
 }
 
+// A row at the highest power: what its search found.
+TableRow max_power_row(float mwe, float power, unsigned binding, bool is_shutdown = false,
+                       PointStatus status = PointStatus::settled) {
+  TableRow row = row_of({mwe, 2, 0, status});
+  PowerSearch search;
+  search.own_power_level = 1;
+  search.max_power_level = power;
+  search.binding = binding;
+  search.is_limits_not_met = is_shutdown;
+  row.power = search;
+  return row;
+}
+
+// With --max-power each case keeps what bound its own power and whether it
+// shut down; the power found is read from the row's search as the table
+// reads it. A shutdown, whose figures are the lowest power's, is a mark
+// before no convergence and leaves the y axis to the others.
+TEST(ChartPoints, MaxPowerCaseKeepsWhatBoundItAndAShutdownIsAMarkOffTheYAxis) {
+  ChartPoints points =
+      chart_points({"intake_temp_f=70:90:10", "--max-power", "--change", "intake_temp_f=5", "--plot-figures",
+                    "max_power_level,gross_mwe"});
+  TableRow changed = max_power_row(130, 0.25f, breaks_backpressure | breaks_outlet, true);
+  TableRow stopped = max_power_row(0, 0.25f, stops_not_converged, true, PointStatus::not_converged);
+  points.add(max_power_row(650, 1, 0), nullptr, {});
+  points.add(max_power_row(400, 0.637f, breaks_rise), &changed, {});
+  points.add(max_power_row(280, 0.475f, breaks_backpressure | breaks_outlet), &stopped, {});
+
+  EXPECT_EQ(points.values, (std::vector<float>{1, 650, 1, 650, 0.637f, 400, 0.25f, 130, 0.475f, 280, 0.25f, 0}));
+  const struct {
+    std::size_t point, c;
+    unsigned binding;
+    bool is_shutdown;
+    std::string_view mark;
+  } expected[] = {
+      {0, 0, 0, false, ""},
+      {1, 0, breaks_rise, false, ""},
+      {1, 1, breaks_backpressure | breaks_outlet, true, limits_not_met_mark},
+      {2, 0, breaks_backpressure | breaks_outlet, false, ""},
+      {2, 1, stops_not_converged, true, limits_not_met_mark},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE("point " + std::to_string(e.point) + ", case " + std::to_string(e.c));
+    EXPECT_EQ(points.binding(e.point, e.c), e.binding);
+    EXPECT_EQ(points.flag(e.point, e.c).is_limits_not_met(), e.is_shutdown);
+    EXPECT_EQ(points.flag(e.point, e.c).is_in_y_range(), !e.is_shutdown);
+    EXPECT_EQ(mark_of(points.flag(e.point, e.c)), e.mark);
+  }
+  // 0.475 to 1, widened by a twentieth: the shutdowns' 0.25 is left out.
+  const double lowest = 0.475f;
+  EXPECT_EQ(points.y_window(0).low, lowest - (1 - lowest) / 20);
+  // A failure is a mark before a shutdown: the row has no figures.
+  EXPECT_EQ(mark_of(PointFlags::of(max_power_row(0, 0.25f, stops_unable_to_compute, true,
+                                                  PointStatus::unable_to_compute))),
+            failed_mark);
+}
+
 }  // namespace
 }  // namespace corvale
