@@ -1,5 +1,5 @@
-// The page of a chart: where its header, its panels, its strip of alarm
-// levels and its legend stand.
+// The page of a chart: where its header, its panels, its strip (of alarm
+// levels, or of what bound the power) and its legend stand.
 //
 // Coordinates: page units (typographic points of an SVG or a PDF; a PNG
 // has one and a half pixels to the unit) from the page's bottom-left
@@ -16,7 +16,9 @@
 namespace corvale {
 
 // The height of one lane of the strip, page units; a strip that holds
-// fewer than all its lanes at this height names only its first and last.
+// fewer than all its lanes at this height names only its first and last
+// (a strip of what bound the power names each curve's group of lanes
+// instead, when the groups fit).
 inline constexpr double strip_lane_height = 14;
 
 struct PlotBox {
@@ -28,11 +30,12 @@ struct PlotLayout {
   double page_height;           // page units
   PlotBox header;               // title and what was computed
   std::vector<PlotBox> panels;  // one per chosen figure, top first
-  PlotBox strip;                // the backpressure levels, one lane per curve
+  PlotBox strip;                // the backpressure levels, one lane per curve, or what bound the power, a group of lanes per curve
   PlotBox legend;               // right of the panels
 };
 
-// The page of a chart with `figure_count` panels and `lane_count` curves.
+// The page of a chart with `figure_count` panels and `lane_count` lanes
+// in its strip.
 PlotLayout plot_layout(std::size_t figure_count, std::size_t lane_count);
 
 }  // namespace corvale
