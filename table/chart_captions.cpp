@@ -81,11 +81,13 @@ ChartCaptions::ChartCaptions(const TableRequest& request, const TableLayout& lay
     title_ending = ", given and changed";
     changed_name = changed_text(request);
   }
-  if (request.wants_max_power) {
-    title_ending += ", at the highest power within the limits ";
-    title_ending += power_limits_text(request.limits);
-  }
   computed_lines = preamble_lines(request, start, series);
+  if (request.wants_max_power) {
+    title_ending += ", at the highest power within the limits";
+    std::string limits = "Limits: ";
+    limits += power_limits_text(request.limits);
+    computed_lines.push_back(std::move(limits));
+  }
 }
 
 void ChartCaptions::finish(const ChartPoints& points) {

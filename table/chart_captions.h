@@ -1,8 +1,8 @@
 // What a chart says in words: its title, the lines under it of what was
 // computed (the table preamble's series, baseline, change and fixed
 // inputs), the axis titles and the curves' names. The title of a chart at
-// the highest power within the limits (--max-power) says so, and names
-// the limits as --limits does.
+// the highest power within the limits (--max-power) says so, and a line
+// under it names the limits as --limits does.
 //
 // Texts are UTF-8 as the table prints them, not yet escaped for PLplot
 // (the renderer's work), and not fitted to any width. A series' x title
@@ -30,8 +30,8 @@ struct ChartCaptions {
   ChartCaptions(const TableRequest& request, const TableLayout& layout, const PlantState& start, const Series* series);
 
   std::string title;                        // what is drawn against what; a series' x is known at the end
-  std::string title_ending;                 // ", given and changed", the limits of --max-power, or empty; ends the title at finish()
-  std::vector<std::string> computed_lines;  // the preamble: series, baseline, change, fixed inputs
+  std::string title_ending;                 // ", given and changed", the highest power's; ends the title at finish()
+  std::vector<std::string> computed_lines;  // the preamble (series, baseline, change, fixed inputs), the limits
   std::string x_title;
   std::string changed_name;                 // legend name of the changed case
   std::string outer_name;                   // a grid's outer input; empty for no grid

@@ -228,7 +228,7 @@ class ChartRenderer {
 Frame ChartRenderer::frame() const {
   Frame f;
   f.binding_lanes = binding_lanes(points);
-  f.layout = plot_layout(points.figures.size(), strip_lane_count(f));
+  f.layout = plot_layout(points.figures.size(), strip_lane_count(f), captions.computed_lines.size());
   auto [x_low, x_high] = std::minmax_element(points.x.begin(), points.x.end());
   f.x_window = plot_x_window(*x_low, *x_high);
   // A single row has its own span, so that no tick names a row that is none.
@@ -258,7 +258,7 @@ void ChartRenderer::draw_header(const Frame& f) const {
   plcol0(header_grey);
   text_height(small_text_units);
   for (const std::string& line : captions.computed_lines) {
-    y -= small_text_units + 8;
+    y -= header_line_pitch;
     if (&line == &captions.computed_lines.front()) y -= 4;
     plptex(0, y, 1, 0, 0, plplot_text(line).c_str());
   }
@@ -371,7 +371,8 @@ void ChartRenderer::draw_panel(const Frame& f, std::size_t panel) const {
   set_viewport(f, f.layout.panels[panel]);
   plwind(f.x_window.low, f.x_window.high, y.low, y.high);
   if (points.block_count() == 1)
-    draw_bands(f, 0, y.low, y.high, [this](std::size_t point) { return level_colour(points.flag(point, 0), bp_shade_1); });
+    draw_bands(f, 0, y.low, y.high,
+               [this](std::size_t point) { return level_colour(points.flag(point, 0), bp_shade_1); });
   TickSteps steps{f.x_step, nice_step(y.high - y.low, 5)};
   double title_units = widest_tick_units(y.low, y.high, steps.y, body_text_units) + body_text_units * 2;
   draw_x_grid(f, y);
@@ -436,7 +437,8 @@ bool ChartRenderer::draw_level_lanes(const Frame& f) const {
   for (std::size_t block = 0; block < points.block_count(); ++block)
     for (std::size_t c = 0; c < points.cases; ++c) {
       double top = lanes - static_cast<double>(block * points.cases + c);
-      draw_bands(f, block, top - 1, top, [this, c](std::size_t point) { return level_colour(points.flag(point, c), bp_level_1); });
+      draw_bands(f, block, top - 1, top,
+                 [this, c](std::size_t point) { return level_colour(points.flag(point, c), bp_level_1); });
     }
   return std::any_of(points.flags.begin(), points.flags.end(), [](PointFlags fl) { return fl.bp_level() > 0; });
 }
@@ -583,7 +585,8 @@ void ChartRenderer::draw_legend_levels(LegendRows& rows) const {
   const bool is_level_strip = !points.is_max_power;
   if (is_level_strip || points.block_count() == 1)
     for (std::size_t point = 0; point < points.point_count(); ++point)
-      for (std::size_t c = 0; c < (is_level_strip ? points.cases : 1); ++c) has_level[points.flag(point, c).bp_level()] = true;
+      for (std::size_t c = 0; c < (is_level_strip ? points.cases : 1); ++c)
+        has_level[points.flag(point, c).bp_level()] = true;
   for (int level = 1; level <= 3; ++level) {
     if (!has_level[level]) continue;
     legend_swatch(rows, bp_level_1 + level - 1);
@@ -596,7 +599,8 @@ void ChartRenderer::draw_legend_bindings(const Frame& f, LegendRows& rows) const
   bool has_band[binding_band_count] = {};
   for (std::size_t point = 0; point < points.point_count(); ++point)
     for (std::size_t c = 0; c < points.cases; ++c)
-      for (BindingLane lane : f.binding_lanes) has_band[static_cast<std::size_t>(binding_band(points, point, c, lane))] = true;
+      for (BindingLane lane : f.binding_lanes)
+        has_band[static_cast<std::size_t>(binding_band(points, point, c, lane))] = true;
   for (std::size_t band = 1; band < binding_band_count; ++band) {
     if (!has_band[band]) continue;
     legend_swatch(rows, binding_colours[band]);

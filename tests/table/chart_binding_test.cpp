@@ -47,7 +47,8 @@ TEST(BindingStrip, LanesAreTheChosenLimitsThenTheStopsAndShutdownsThatOccur) {
       {"a stop", "bp-trip,outlet", {bound_row(breaks_outlet), bound_row(stops_not_converged)},
        {backpressure, outlet, stopped}},
       {"a failed stop and a shutdown", "bp-recommended,rise",
-       {bound_row(stops_unable_to_compute, true), bound_row(breaks_rise)}, {backpressure, rise, stopped, limits_not_met}},
+       {bound_row(stops_unable_to_compute, true), bound_row(breaks_rise)},
+       {backpressure, rise, stopped, limits_not_met}},
       {"a shutdown without a stop", "bp-alarm,outlet", {bound_row(breaks_backpressure | breaks_outlet, true)},
        {backpressure, outlet, limits_not_met}},
   };

@@ -3,7 +3,7 @@
 // curve of the power found goes through each case's rows, the strip under
 // the panels fills, in each curve's group of lanes, the lane of every limit
 // that bound a row's power (both lanes of a row bound by two), and the
-// title names the limits.
+// title says so, with the limits on a line under it.
 //
 // Places are page units from the page's bottom-left corner; the x axis
 // spans the rows' times widened by a hundredth at each end, a y axis the
@@ -130,8 +130,13 @@ TEST(ChartMaxPower, CurveOfThePowerFoundGoesThroughEachCasesRowsAndTheStripShows
   }
   EXPECT_EQ(bound_hours, 4834u);
   EXPECT_TRUE(test::has_text(drawn, "bound by outlet"));
-  EXPECT_TRUE(test::has_text(
-      drawn, "Max power over time, given and changed, at the highest power within the limits bp-alarm,rise,outlet"));
+  EXPECT_TRUE(test::has_text(drawn, "Max power over time, given and changed, at the highest power within the limits"));
+  // The fifth line under the title, in a header grown by a line above the
+  // panel.
+  const std::vector<test::DrawnText> header = test::texts_within(drawn, {104, 368, 992, 478});
+  ASSERT_FALSE(header.empty());
+  EXPECT_EQ(header.back().text, "Limits: bp-alarm,rise,outlet");
+  EXPECT_NEAR(header.back().y, 382, 1);
 }
 
 // The lane of `name`'s band at a row, from its binding limit and status;
@@ -160,6 +165,7 @@ TEST(ChartMaxPower, StripFillsTheLaneOfEachLimitThatBoundEachRow) {
     std::vector<std::string_view> lane_names;  // left of the strip, top down
     std::vector<std::string_view> legend;      // the bands' entries
     std::string_view title;
+    std::string_view limits_line;  // the last line under the title
   } cases[] = {
       // Within the limits at full power; bound by bp-recommended, outlet,
       // rise, rise and outlet, bp-recommended and outlet; a shutdown bound
@@ -183,7 +189,8 @@ TEST(ChartMaxPower, StripFillsTheLaneOfEachLimitThatBoundEachRow) {
        {"given", "changed"},  // ten lanes do not all fit: the groups are named
        {"bound by bp-recommended", "bound by rise", "bound by outlet", "next step not converged",
         "next step: Unable to compute", "limits not met: shutdown"},
-       "Max power over time, given and changed, at the highest power within the limits bp-recommended,rise,outlet"},
+       "Max power over time, given and changed, at the highest power within the limits",
+       "Limits: bp-recommended,rise,outlet"},
       // Derated below a step that does not converge (beyond fit), bound by
       // rise, within the limits, and a shutdown bound by both limits.
       {"a stop below a pass that does not converge",
@@ -196,7 +203,7 @@ TEST(ChartMaxPower, StripFillsTheLaneOfEachLimitThatBoundEachRow) {
        {"bp-trip", "rise", "stopped", "limits not met"},
        {"bp-trip", "rise", "stopped", "limits not met"},
        {"bound by bp-trip", "bound by rise", "next step not converged", "limits not met: shutdown"},
-       "Max power over time, at the highest power within the limits bp-trip,rise"},
+       "Max power over time, at the highest power within the limits", "Limits: bp-trip,rise"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -259,6 +266,7 @@ TEST(ChartMaxPower, StripFillsTheLaneOfEachLimitThatBoundEachRow) {
     EXPECT_EQ(names, std::vector<std::string>(c.lane_names.begin(), c.lane_names.end()));
     for (std::string_view entry : c.legend) EXPECT_TRUE(test::has_text(drawn, entry)) << entry;
     EXPECT_TRUE(test::has_text(drawn, c.title));
+    EXPECT_TRUE(test::has_text(drawn, c.limits_line));
   }
 }
 

@@ -77,8 +77,8 @@ void expect_point(const ChartPoints& points, std::size_t point, std::size_t c, c
 // not the given case's, and a row without its changed case lends the given
 // one to both lanes.
 TEST(ChartPoints, EachCaseKeepsItsOwnFiguresAndFlags) {
-  ChartPoints points =
-      chart_points({"circ_gpm=100000:300000:100000", "--change", "circ_gpm=-5000", "--plot-figures", "backpressure,gross_mwe"});
+  ChartPoints points = chart_points(
+      {"circ_gpm=100000:300000:100000", "--change", "circ_gpm=-5000", "--plot-figures", "backpressure,gross_mwe"});
   TableRow changed = row_of({641.25f, 3.5f, 2, PointStatus::settled, true, {300000}});
   points.add(row_of({0, 7.25f, 3, PointStatus::settled, true, {100000}}), nullptr, {});
   points.add(row_of({654.8f, 1.53f, 0, PointStatus::settled, false, {200000}}), nullptr, {});
