@@ -8,17 +8,28 @@
 namespace corvale {
 namespace {
 
-// An input's axis title: its name, and its unit unless it is a fraction.
-std::string input_title(const OperatorInput& input) {
-  if (input.unit == "unit") return std::string(input.name);
-  return std::string(input.name) + " (" + std::string(input.unit) + ")";
+// The unit of a fraction.
+constexpr std::string_view fraction_unit = "unit";
+
+// A name and its unit in brackets, unless it is a fraction.
+std::string with_unit(std::string_view name, std::string_view unit) {
+  std::string title(name);
+  if (unit == fraction_unit) return title;
+  title += " (";
+  title += unit;
+  return title += ")";
 }
 
-// "A, B and C": the headings of the chosen figures.
-std::string headings_text(const std::vector<std::size_t>& figures) {
+// An input's axis title: its name, and its unit unless it is a fraction.
+std::string input_title(const OperatorInput& input) { return with_unit(input.name, input.unit); }
+
+// "A, B and C": the headings of the chosen figures, places in `layout`.
+std::string headings_text(const TableLayout& layout, const std::vector<std::size_t>& figures) {
   std::string headings;
-  for (std::size_t i = 0; i < figures.size(); ++i)
-    headings += (i == 0 ? "" : i + 1 == figures.size() ? " and " : ", ") + std::string(result_figures[figures[i]].heading);
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    if (i > 0) headings += i + 1 == figures.size() ? " and " : ", ";
+    headings += layout.columns[figures[i]].heading;
+  }
   return headings;
 }
 
@@ -50,9 +61,10 @@ std::vector<std::string> preamble_lines(const TableRequest& request, const Plant
 
 }  // namespace
 
-ChartCaptions::ChartCaptions(const TableRequest& request, const PlantState& start, const Series* series) {
+ChartCaptions::ChartCaptions(const TableRequest& request, const TableLayout& layout, const PlantState& start,
+                             const Series* series) {
   if (series) label_header = series->label_header;
-  std::string headings = headings_text(request.plot_figures);
+  std::string headings = headings_text(layout, request.plot_figures);
   if (!request.sweeps.empty()) {
     const SweepRange& inner = request.sweeps.back();
     title = headings + " against " + inner.text;
@@ -66,10 +78,16 @@ ChartCaptions::ChartCaptions(const TableRequest& request, const PlantState& star
     x_title = "row";
   }
   if (request.has_changes()) {
-    change_title = ", given and changed";
+    title_ending = ", given and changed";
     changed_name = changed_text(request);
   }
   computed_lines = preamble_lines(request, start, series);
+  if (request.wants_max_power) {
+    title_ending += ", at the highest power within the limits";
+    std::string limits = "Limits: ";
+    limits += power_limits_text(request.limits);
+    computed_lines.push_back(std::move(limits));
+  }
 }
 
 void ChartCaptions::finish(const ChartPoints& points) {
@@ -80,8 +98,8 @@ void ChartCaptions::finish(const ChartPoints& points) {
     x_title = label_header + " (" + points.first_label + " to " + points.last_label + ")";
     title += " over time";
   }
-  title += change_title;
-  change_title.clear();
+  title += title_ending;
+  title_ending.clear();
 }
 
 std::string ChartCaptions::lane_name(const ChartPoints& points, std::size_t block, std::size_t c, bool is_short) const {
@@ -91,6 +109,6 @@ std::string ChartCaptions::lane_name(const ChartPoints& points, std::size_t bloc
   return name.empty() ? "settled within fit" : name;
 }
 
-std::string figure_title(const Figure& f) { return std::string(f.heading) + " (" + std::string(f.unit) + ")"; }
+std::string figure_title(const TableColumn& figure) { return with_unit(figure.heading, figure.unit); }
 
 }  // namespace corvale

@@ -1,6 +1,8 @@
 // What a chart says in words: its title, the lines under it of what was
 // computed (the table preamble's series, baseline, change and fixed
-// inputs), the axis titles and the curves' names.
+// inputs), the axis titles and the curves' names. The title of a chart at
+// the highest power within the limits (--max-power) says so, and a line
+// under it names the limits as --limits does.
 //
 // Texts are UTF-8 as the table prints them, not yet escaped for PLplot
 // (the renderer's work), and not fitted to any width. A series' x title
@@ -12,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "model/figures.h"
 #include "model/plant_state.h"
 #include "table/chart_points.h"
+#include "table/table_output.h"
 #include "table/table_request.h"
 
 namespace corvale {
@@ -22,13 +24,14 @@ namespace corvale {
 struct Series;
 
 struct ChartCaptions {
-  // The captions of `request`'s chart (`series`: the series read for it,
-  // or none; `start`: the plant the points start from).
-  ChartCaptions(const TableRequest& request, const PlantState& start, const Series* series);
+  // The captions of `request`'s chart, its figures columns of `layout`,
+  // the study's (`series`: the series read for it, or none; `start`: the
+  // plant the points start from).
+  ChartCaptions(const TableRequest& request, const TableLayout& layout, const PlantState& start, const Series* series);
 
   std::string title;                        // what is drawn against what; a series' x is known at the end
-  std::string change_title;                 // ", given and changed", or empty; ends the title at finish()
-  std::vector<std::string> computed_lines;  // the preamble: series, baseline, change, fixed inputs
+  std::string title_ending;                 // ", given and changed", the highest power's; ends the title at finish()
+  std::vector<std::string> computed_lines;  // the preamble (series, baseline, change, fixed inputs), the limits
   std::string x_title;
   std::string changed_name;                 // legend name of the changed case
   std::string outer_name;                   // a grid's outer input; empty for no grid
@@ -42,7 +45,8 @@ struct ChartCaptions {
   std::string lane_name(const ChartPoints& points, std::size_t block, std::size_t c, bool is_short = false) const;
 };
 
-// A figure's axis title: its heading and unit.
-std::string figure_title(const Figure& f);
+// A figure's axis title: its column's heading and unit (none for a
+// fraction, as for an input).
+std::string figure_title(const TableColumn& figure);
 
 }  // namespace corvale

@@ -4,8 +4,9 @@
 // A single outer value shows two fixed, distinct colours, the given case's
 // and the changed case's; a grid shows its outer values along one
 // sequential scale, so that the order of the curves reads from their
-// colour. The colours of the levels, the grid and the text are the
-// renderer's (table/chart_renderer.cpp), not chosen here.
+// colour. The colours of the levels, of what bound the power, of the grid
+// and of the text are the renderer's (table/chart_renderer.cpp), not
+// chosen here.
 #pragma once
 
 #include <cstddef>

@@ -20,12 +20,15 @@ inline constexpr std::string_view beyond_fit_mark = "\u25CB";     // white circl
 inline constexpr std::string_view not_converged_mark = "\u25C7";  // white diamond
 inline constexpr std::string_view tripped_mark = "\u25BD";        // white down-pointing triangle
 inline constexpr std::string_view failed_mark = "\u00D7";         // multiplication sign
+inline constexpr std::string_view limits_not_met_mark = "\u25A1";  // white square
 inline constexpr std::string_view lone_point_mark = "\u25CF";    // black circle
 
 // The mark of a row that is no sound solution; empty for a sound one. One
-// mark per row, the first that applies of failure, no convergence, a trip
-// and beyond fit: a trip usually lies beyond fit as well, and an
-// unconverged row often does.
+// mark per row, the first that applies of failure, a shutdown (with
+// --max-power: no power meets the limits, and the row's figures are those
+// of the lowest power, which does not run), no convergence, a trip and
+// beyond fit: a trip usually lies beyond fit as well, and an unconverged
+// row often does.
 std::string_view mark_of(PointFlags flags);
 
 // Where a failed row's mark stands on a panel's y axis `y`: halfway

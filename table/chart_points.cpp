@@ -16,6 +16,10 @@ namespace {
 constexpr std::uint8_t status_mask = 0x03;
 constexpr std::uint8_t beyond_fit_flag = 0x04;
 constexpr int bp_level_shift = 3;
+constexpr std::uint8_t limits_not_met_flag = 0x20;
+
+// Every LimitBreak bit fits in a point's byte.
+static_assert(stops_unable_to_compute <= 0x80);
 
 // The lowest and highest of some values.
 struct ValueRange {
@@ -38,19 +42,24 @@ PointFlags PointFlags::of(const TableRow& row) {
     int level = std::clamp(static_cast<int>(row.figures[bp_alarm_place]), 0, 3);
     flags = static_cast<std::uint8_t>(flags | level << bp_level_shift);
   }
+  if (row.power && row.power->is_limits_not_met) flags |= limits_not_met_flag;
   return {flags};
 }
 
 PointStatus PointFlags::status() const { return static_cast<PointStatus>(bits & status_mask); }
 int PointFlags::bp_level() const { return bits >> bp_level_shift & 3; }
 bool PointFlags::is_beyond_fit() const { return (bits & beyond_fit_flag) != 0; }
+bool PointFlags::is_limits_not_met() const { return (bits & limits_not_met_flag) != 0; }
 
-ChartPoints::ChartPoints(const TableRequest& request, const Series* series)
-    : figures(request.plot_figures),
-      cases(request.has_changes() ? 2 : 1),
+ChartPoints::ChartPoints(const TableRequest& request, const TableLayout& layout, const Series* series)
+    : cases(request.has_changes() ? 2 : 1),
+      is_max_power(request.wants_max_power),
+      limits(request.limits),
       sweep_count(request.sweeps.size()),
       is_series(series != nullptr),
-      is_time_axis(series && series->has_label) {}
+      is_time_axis(series && series->has_label) {
+  for (std::size_t place : request.plot_figures) figures.push_back(layout.columns[place]);
+}
 
 void ChartPoints::add(const TableRow& row, const TableRow* changed, std::string_view label) {
   std::size_t point = point_count();
@@ -72,8 +81,13 @@ void ChartPoints::add(const TableRow& row, const TableRow* changed, std::string_
   x.push_back(at);
   for (std::size_t c = 0; c < cases; ++c) {
     const TableRow& r = c == 0 || !changed ? row : *changed;
-    for (std::size_t figure : figures) values.push_back(r.figures[figure]);
+    // The case's row as a line of its own: each figure is read from it as
+    // the table reads the given row's.
+    const TableLine line{r};
+    for (const TableColumn& figure : figures)
+      values.push_back(column_value(figure, line).value_or(std::numeric_limits<float>::quiet_NaN()));
     flags.push_back(PointFlags::of(r));
+    if (is_max_power) bindings.push_back(static_cast<std::uint8_t>(r.power ? r.power->binding : 0));
   }
 }
 

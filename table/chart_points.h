@@ -11,9 +11,13 @@
 // points of one outer value of a grid (the whole table when there is no
 // grid); lanes are numbered block by block, the given case first.
 //
+// The chosen figures are columns of the study's table (table_output.h),
+// each read from a case's row by the function the table prints it with,
+// so that a chart and its row never disagree.
+//
 // Memory: a point keeps its x (8 bytes) and, per case, its chosen figures
-// as singles and its byte of flags; the chart holds at most
-// max_table_points rows.
+// as singles, its byte of flags and, with --max-power, a byte of what
+// bound its power; the chart holds at most max_table_points rows.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +27,8 @@
 #include <vector>
 
 #include "table/chart_axis.h"
+#include "table/power_limits.h"
+#include "table/table_output.h"
 #include "table/table_point.h"
 #include "table/table_request.h"
 
@@ -31,10 +37,11 @@ namespace corvale {
 struct Series;
 
 // A point's flags in one case: its PointStatus, whether it is beyond fit,
-// and its backpressure level (0 for a row that could not be computed,
-// which has none).
+// its backpressure level (0 for a row that could not be computed, which
+// has none), and with --max-power whether it meets the limits at no power
+// (a shutdown, whose figures are those of the lowest power).
 struct PointFlags {
-  std::uint8_t bits;  // status in bits 0-1, beyond fit in bit 2, level in bits 3-4
+  std::uint8_t bits;  // status in bits 0-1, beyond fit in bit 2, level in bits 3-4, limits not met in bit 5
 
   static PointFlags of(const TableRow& row);
 
@@ -42,19 +49,24 @@ struct PointFlags {
   int bp_level() const;  // 0 to 3
   bool is_tripped() const { return bp_level() == 3; }
   bool is_beyond_fit() const;
+  bool is_limits_not_met() const;
   // Whether the row's figures may set a panel's y range: one that tripped
-  // (its output reads 0), failed or did not converge would squeeze every
-  // sound curve into a sliver.
-  bool is_in_y_range() const { return status() == PointStatus::settled && !is_tripped(); }
+  // (its output reads 0), failed, did not converge or shut down would
+  // squeeze every sound curve into a sliver.
+  bool is_in_y_range() const {
+    return status() == PointStatus::settled && !is_tripped() && !is_limits_not_met();
+  }
 };
 
 struct ChartPoints {
-  // The points of `request`'s chart, none yet; `series` is the series read
-  // for it, or none.
-  ChartPoints(const TableRequest& request, const Series* series);
+  // The points of `request`'s chart, none yet, its figures columns of
+  // `layout`, the study's; `series` is the series read for it, or none.
+  ChartPoints(const TableRequest& request, const TableLayout& layout, const Series* series);
 
-  std::vector<std::size_t> figures;  // the chosen figures, places in result_figures
+  std::vector<TableColumn> figures;  // the chosen figures, each read from a case's row as the table reads it
   std::size_t cases = 1;             // 2 with a changed case
+  bool is_max_power = false;         // --max-power: every row is at the highest power within `limits`
+  PowerLimits limits;                // --max-power's limits
   std::size_t sweep_count = 0;       // inputs swept: 0 to 2
   bool is_series = false;
   bool is_time_axis = false;         // x is time: every series label so far is one
@@ -63,6 +75,7 @@ struct ChartPoints {
   std::vector<double> x;                  // per point, in the x unit
   std::vector<float> values;              // per point, case and chosen figure
   std::vector<PointFlags> flags;          // per point and case
+  std::vector<std::uint8_t> bindings;     // per point and case with --max-power: its search's LimitBreak bits
   std::vector<std::size_t> block_starts;  // first point of each block
   std::vector<float> outer_values;        // per block: the outer input's value (a grid's only)
 
@@ -84,6 +97,11 @@ struct ChartPoints {
     return values[(point * cases + c) * figures.size() + panel];
   }
   PointFlags flag(std::size_t point, std::size_t c) const { return flags[point * cases + c]; }
+  // What bound a point's power in a case, as LimitBreak bits: 0 without
+  // --max-power, and where the point kept within the limits at its own power.
+  unsigned binding(std::size_t point, std::size_t c) const {
+    return is_max_power ? bindings[point * cases + c] : 0u;
+  }
   // Whether a point has a figure to draw in `panel`: computed and a number.
   bool is_drawable(std::size_t point, std::size_t c, std::size_t panel) const;
 

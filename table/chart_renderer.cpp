@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "table/chart_axis.h"
+#include "table/chart_binding.h"
 #include "table/chart_colours.h"
 #include "table/chart_layout.h"
 #include "table/chart_marks.h"
@@ -49,9 +50,17 @@ enum Colour : PLINT {
   bp_shade_1,
   bp_shade_2,
   bp_shade_3,
+  bound_bp,
+  bound_rise,
+  bound_outlet,
+  stopped_not_converged,
+  stopped_unable_to_compute,
+  shutdown,
   lane_slot,      // set to each curve's colour in turn
   colour_count,
 };
+// No band at a point.
+constexpr PLINT no_band = -1;
 struct PaletteEntry {
   Colour index;
   PlotColour rgb;
@@ -63,8 +72,25 @@ constexpr PaletteEntry palette[] = {
     {bp_level_1, {240, 215, 90}, 1},   {bp_level_2, {240, 150, 70}, 1},
     {bp_level_3, {205, 50, 40}, 1},    {bp_shade_1, {240, 215, 90}, 0.22},
     {bp_shade_2, {240, 150, 70}, 0.22}, {bp_shade_3, {205, 50, 40}, 0.22},
+    // What bound the power: hues apart from the levels' and the curves'.
+    {bound_bp, {204, 121, 167}, 1},    {bound_rise, {0, 158, 115}, 1},
+    {bound_outlet, {86, 180, 233}, 1}, {stopped_not_converged, {170, 170, 170}, 1},
+    {stopped_unable_to_compute, {85, 85, 85}, 1}, {shutdown, {213, 94, 0}, 1},
     {lane_slot, {0, 0, 0}, 1},
 };
+
+// The colour of each BindingBand, in its order; none for no band.
+constexpr PLINT binding_colours[binding_band_count] = {
+    no_band, bound_bp, bound_rise, bound_outlet, stopped_not_converged, stopped_unable_to_compute, shutdown};
+
+PLINT binding_colour(BindingBand band) { return binding_colours[static_cast<std::size_t>(band)]; }
+
+// The colour of a backpressure level from `base`, the colour of level 1;
+// none for level 0.
+PLINT level_colour(PointFlags flags, PLINT base) {
+  int level = flags.bp_level();
+  return level > 0 ? base + level - 1 : no_band;
+}
 
 // What the backpressure levels mean, for the legend.
 constexpr std::string_view bp_level_names[] = {"", "BP 1: above recommended", "BP 2: high backpressure",
@@ -157,6 +183,7 @@ struct LegendRows {
 
 // Where everything stands, worked out before anything is drawn.
 struct Frame {
+  std::vector<BindingLane> binding_lanes;  // each curve's lanes with --max-power; none: the levels' strip
   PlotLayout layout;
   PlotWindow x_window;
   std::vector<PlotWindow> y_windows;
@@ -179,21 +206,29 @@ class ChartRenderer {
   void set_viewport(const Frame& f, const PlotBox& box) const;
   void draw_header(const Frame& f) const;
   void draw_x_grid(const Frame& f, PlotWindow y) const;
-  void draw_bands(const Frame& f, std::size_t block, std::size_t c, double y_low, double y_high, int colour_base) const;
+  template <class ColourOf>
+  void draw_bands(const Frame& f, std::size_t block, double y_low, double y_high, ColourOf colour_of) const;
   void draw_panel(const Frame& f, std::size_t panel) const;
   void draw_curve(const Frame& f, std::size_t panel, std::size_t block, std::size_t c) const;
   double mark_y(const Frame& f, std::size_t panel, double figure) const;
+  std::size_t strip_lane_count(const Frame& f) const;
   void draw_strip(const Frame& f) const;
+  bool draw_level_lanes(const Frame& f) const;
+  bool draw_binding_lanes(const Frame& f) const;
   void draw_lane_names(const Frame& f) const;
+  std::string strip_lane_name(const Frame& f, std::size_t lane) const;
   void draw_legend(const Frame& f) const;
   void draw_legend_curves(LegendRows& rows) const;
   void draw_legend_marks(LegendRows& rows) const;
+  void draw_legend_levels(LegendRows& rows) const;
+  void draw_legend_bindings(const Frame& f, LegendRows& rows) const;
   void select_lane_colour(std::size_t block, std::size_t c) const;
 };
 
 Frame ChartRenderer::frame() const {
   Frame f;
-  f.layout = plot_layout(points.figures.size(), points.lane_count());
+  f.binding_lanes = binding_lanes(points);
+  f.layout = plot_layout(points.figures.size(), strip_lane_count(f), captions.computed_lines.size());
   auto [x_low, x_high] = std::minmax_element(points.x.begin(), points.x.end());
   f.x_window = plot_x_window(*x_low, *x_high);
   // A single row has its own span, so that no tick names a row that is none.
@@ -223,7 +258,7 @@ void ChartRenderer::draw_header(const Frame& f) const {
   plcol0(header_grey);
   text_height(small_text_units);
   for (const std::string& line : captions.computed_lines) {
-    y -= small_text_units + 8;
+    y -= header_line_pitch;
     if (&line == &captions.computed_lines.front()) y -= 4;
     plptex(0, y, 1, 0, 0, plplot_text(line).c_str());
   }
@@ -240,12 +275,13 @@ void ChartRenderer::draw_x_grid(const Frame& f, PlotWindow y) const {
   }
 }
 
-// The backpressure levels of one curve as rectangles from `y_low` to
-// `y_high` in colours `colour_base` + level - 1: each point's span reaches
-// halfway to its neighbours (as far beyond an end point as to its one
-// neighbour; PLplot clips the rest), and equal neighbours join.
-void ChartRenderer::draw_bands(const Frame& f, std::size_t block, std::size_t c, double y_low, double y_high,
-                               int colour_base) const {
+// One curve's bands as rectangles from `y_low` to `y_high`, each point in
+// the colour `colour_of(point)` gives (none for no_band): each point's
+// span reaches halfway to its neighbours (as far beyond an end point as to
+// its one neighbour; PLplot clips the rest), and equal neighbours join.
+template <class ColourOf>
+void ChartRenderer::draw_bands(const Frame& f, std::size_t block, double y_low, double y_high,
+                               ColourOf colour_of) const {
   std::size_t first = points.block_starts[block], end = points.block_end(block);
   auto edge_before = [&](std::size_t point) {
     if (point > first) return (points.x[point - 1] + points.x[point]) / 2;
@@ -258,17 +294,19 @@ void ChartRenderer::draw_bands(const Frame& f, std::size_t block, std::size_t c,
     return points.x[point] + (points.x[point] - points.x[point - 1]) / 2;
   };
   std::size_t run_start = first;
+  PLINT colour = colour_of(first);
   for (std::size_t point = first + 1; point <= end; ++point) {
-    int level = points.flag(run_start, c).bp_level();
-    if (point < end && points.flag(point, c).bp_level() == level) continue;
-    if (level > 0) {
+    PLINT next = point < end ? colour_of(point) : no_band;
+    if (point < end && next == colour) continue;
+    if (colour != no_band) {
       PLFLT left = edge_before(run_start), right = edge_after(point - 1);
       PLFLT xs[4] = {left, right, right, left};
       PLFLT ys[4] = {y_low, y_low, y_high, y_high};
-      plcol0(colour_base + level - 1);
+      plcol0(colour);
       plfill(4, xs, ys);
     }
     run_start = point;
+    colour = next;
   }
 }
 
@@ -332,7 +370,9 @@ void ChartRenderer::draw_panel(const Frame& f, std::size_t panel) const {
   const PlotWindow& y = f.y_windows[panel];
   set_viewport(f, f.layout.panels[panel]);
   plwind(f.x_window.low, f.x_window.high, y.low, y.high);
-  if (points.block_count() == 1) draw_bands(f, 0, 0, y.low, y.high, bp_shade_1);
+  if (points.block_count() == 1)
+    draw_bands(f, 0, y.low, y.high,
+               [this](std::size_t point) { return level_colour(points.flag(point, 0), bp_shade_1); });
   TickSteps steps{f.x_step, nice_step(y.high - y.low, 5)};
   double title_units = widest_tick_units(y.low, y.high, steps.y, body_text_units) + body_text_units * 2;
   draw_x_grid(f, y);
@@ -343,21 +383,26 @@ void ChartRenderer::draw_panel(const Frame& f, std::size_t panel) const {
   text_height(body_text_units);
   plbox(points.has_listed_x_ticks() ? "bc" : "bcst", f.x_step, 0, "bcnstvo", steps.y, 0);
   plslabelfunc(nullptr, nullptr);
-  std::string title = figure_title(result_figures[points.figures[panel]]);
+  std::string title = figure_title(points.figures[panel]);
   plmtex("l", title_units / body_text_units, 0.5, 0.5, plplot_text(title).c_str());
   for (std::size_t block = 0; block < points.block_count(); ++block)
     for (std::size_t c = 0; c < points.cases; ++c) draw_curve(f, panel, block, c);
 }
 
+// The strip's lanes: one per curve, or with --max-power a group of one
+// per kind of limit for each curve.
+std::size_t ChartRenderer::strip_lane_count(const Frame& f) const {
+  return points.lane_count() * std::max<std::size_t>(f.binding_lanes.size(), 1);
+}
+
 void ChartRenderer::draw_strip(const Frame& f) const {
-  double lanes = static_cast<double>(points.lane_count());
+  double lanes = static_cast<double>(strip_lane_count(f));
   set_viewport(f, f.layout.strip);
   plwind(f.x_window.low, f.x_window.high, 0, lanes);
-  for (std::size_t block = 0; block < points.block_count(); ++block)
-    for (std::size_t c = 0; c < points.cases; ++c) {
-      double top = lanes - static_cast<double>(block * points.cases + c);
-      draw_bands(f, block, c, top - 1, top, bp_level_1);
-    }
+  // A band's edge, drawn in its colour, keeps a lone hour of a year wide
+  // enough to see.
+  line_width(1);
+  const bool has_band = f.binding_lanes.empty() ? draw_level_lanes(f) : draw_binding_lanes(f);
   draw_x_grid(f, {0, lanes});
   plcol0(black);
   line_width(1);
@@ -375,31 +420,91 @@ void ChartRenderer::draw_strip(const Frame& f) const {
     plslabelfunc(nullptr, nullptr);
   }
   plmtex("b", 3.4, 0.5, 0.5, plplot_text(captions.x_title).c_str());
-  bool has_alarm =
-      std::any_of(points.flags.begin(), points.flags.end(), [](PointFlags fl) { return fl.bp_level() > 0; });
-  if (!has_alarm) {
+  if (!has_band) {
     plcol0(header_grey);
     text_height(small_text_units);
-    plptex((f.x_window.low + f.x_window.high) / 2, lanes / 2, 1, 0, 0.5, "no backpressure alarm");
+    plptex((f.x_window.low + f.x_window.high) / 2, lanes / 2, 1, 0, 0.5,
+           f.binding_lanes.empty() ? "no backpressure alarm" : "no limit binds");
     plcol0(black);
   }
   draw_lane_names(f);
 }
 
-// Lane names left of the strip: all when they fit, else the first and the
-// last.
-void ChartRenderer::draw_lane_names(const Frame& f) const {
+// Each curve's backpressure levels, a lane each. Returns whether any
+// level was drawn.
+bool ChartRenderer::draw_level_lanes(const Frame& f) const {
   double lanes = static_cast<double>(points.lane_count());
-  std::size_t count = points.lane_count();
-  bool has_room = f.layout.strip.top - f.layout.strip.bottom >= static_cast<double>(count) * strip_lane_height;
+  for (std::size_t block = 0; block < points.block_count(); ++block)
+    for (std::size_t c = 0; c < points.cases; ++c) {
+      double top = lanes - static_cast<double>(block * points.cases + c);
+      draw_bands(f, block, top - 1, top,
+                 [this, c](std::size_t point) { return level_colour(points.flag(point, c), bp_level_1); });
+    }
+  return std::any_of(points.flags.begin(), points.flags.end(), [](PointFlags fl) { return fl.bp_level() > 0; });
+}
+
+// Each curve's group of lanes, one per kind of limit, with a line between
+// the groups. Returns whether anything bound.
+bool ChartRenderer::draw_binding_lanes(const Frame& f) const {
+  const std::size_t kinds = f.binding_lanes.size();
+  double lanes = static_cast<double>(strip_lane_count(f));
+  bool has_band = false;
+  for (std::size_t block = 0; block < points.block_count(); ++block)
+    for (std::size_t c = 0; c < points.cases; ++c)
+      for (std::size_t k = 0; k < kinds; ++k) {
+        double top = lanes - static_cast<double>((block * points.cases + c) * kinds + k);
+        draw_bands(f, block, top - 1, top, [&, c, k](std::size_t point) {
+          PLINT colour = binding_colour(binding_band(points, point, c, f.binding_lanes[k]));
+          has_band = has_band || colour != no_band;
+          return colour;
+        });
+      }
+  plcol0(grid_grey);
+  line_width(0.5);
+  for (std::size_t curve = 1; curve < points.lane_count(); ++curve) {
+    double y = lanes - static_cast<double>(curve * kinds);
+    pljoin(f.x_window.low, y, f.x_window.high, y);
+  }
+  return has_band;
+}
+
+// Lane names left of the strip: all when they fit, else the first and the
+// last. A binding strip whose lanes do not all fit names each curve's
+// group instead, when the groups fit.
+void ChartRenderer::draw_lane_names(const Frame& f) const {
+  const std::size_t count = strip_lane_count(f);
+  const double height = f.layout.strip.top - f.layout.strip.bottom;
+  const bool has_room = height >= static_cast<double>(count) * strip_lane_height;
+  const std::size_t per_group = std::max<std::size_t>(f.binding_lanes.size(), 1);
+  const bool names_groups = !has_room && per_group > 1 &&
+                            height >= static_cast<double>(points.lane_count()) * strip_lane_height;
+  auto name_at = [&](std::string_view name, double from_top) {
+    fitted_text_height(name, small_text_units, f.layout.strip.left - 8);
+    plmtex("lv", 0.6, 1 - from_top / static_cast<double>(count), 1.0, plplot_text(name).c_str());
+  };
+  if (names_groups) {
+    for (std::size_t curve = 0; curve < points.lane_count(); ++curve)
+      name_at(captions.lane_name(points, curve / points.cases, curve % points.cases, true),
+              (static_cast<double>(curve) + 0.5) * static_cast<double>(per_group));
+    return;
+  }
   for (std::size_t lane = 0; lane < count; ++lane) {
     if (!has_room && lane != 0 && lane + 1 != count) continue;
-    std::size_t block = lane / points.cases, c = lane % points.cases;
-    std::string name = count == 1 ? "BP level" : captions.lane_name(points, block, c, true);
-    double at = (lanes - static_cast<double>(lane) - 0.5) / lanes;
-    fitted_text_height(name, small_text_units, f.layout.strip.left - 8);
-    plmtex("lv", 0.6, at, 1.0, plplot_text(name).c_str());
+    name_at(strip_lane_name(f, lane), static_cast<double>(lane) + 0.5);
   }
+}
+
+// A lane's name: its curve's (none for a single curve's levels: "BP
+// level"), and with --max-power its kind of limit after it.
+std::string ChartRenderer::strip_lane_name(const Frame& f, std::size_t lane) const {
+  const std::size_t per_group = std::max<std::size_t>(f.binding_lanes.size(), 1);
+  const std::size_t curve = lane / per_group;
+  std::string name;
+  if (points.lane_count() > 1) name = captions.lane_name(points, curve / points.cases, curve % points.cases, true);
+  if (f.binding_lanes.empty()) return name.empty() ? "BP level" : name;
+  if (!name.empty()) name += ": ";
+  name += binding_lane_name(f.binding_lanes[lane % per_group], points.limits);
+  return name;
 }
 
 void ChartRenderer::draw_legend(const Frame& f) const {
@@ -412,6 +517,8 @@ void ChartRenderer::draw_legend(const Frame& f) const {
   draw_legend_curves(rows);
   rows.y -= legend_row / 2;
   draw_legend_marks(rows);
+  draw_legend_levels(rows);
+  draw_legend_bindings(f, rows);
 }
 
 // Curves: every one, or those of evenly chosen outer values of a large
@@ -437,7 +544,15 @@ void ChartRenderer::draw_legend_curves(LegendRows& rows) const {
   }
 }
 
-// The marks and levels that the chart holds.
+// A colour's sample in the legend, a block beside the entry's text.
+void legend_swatch(const LegendRows& rows, PLINT colour) {
+  PLFLT xs[4] = {2, legend_sample - 2, legend_sample - 2, 2};
+  PLFLT ys[4] = {rows.y - 5, rows.y - 5, rows.y + 6, rows.y + 6};
+  plcol0(colour);
+  plfill(4, xs, ys);
+}
+
+// The marks that the chart holds.
 void ChartRenderer::draw_legend_marks(LegendRows& rows) const {
   struct MarkEntry {
     std::string_view glyph, name;
@@ -446,14 +561,12 @@ void ChartRenderer::draw_legend_marks(LegendRows& rows) const {
   MarkEntry marks[] = {{beyond_fit_mark, beyond_fit_status, false},
                        {not_converged_mark, not_converged_status, false},
                        {tripped_mark, tripped_status, false},
+                       {limits_not_met_mark, limits_not_met_status, false},
                        {failed_mark, unable_to_compute_text, false}};
-  bool has_level[4] = {};
-  for (std::size_t i = 0; i < points.flags.size(); ++i) {
-    std::string_view mark = mark_of(points.flags[i]);
+  for (PointFlags flags : points.flags) {
+    std::string_view mark = mark_of(flags);
     for (MarkEntry& m : marks) m.is_present = m.is_present || m.glyph == mark;
-    has_level[points.flags[i].bp_level()] = true;
   }
-  text_height(mark_text_units);
   for (const MarkEntry& m : marks) {
     if (!m.is_present) continue;
     PLFLT mx = legend_sample / 2, my = rows.y;
@@ -462,13 +575,36 @@ void ChartRenderer::draw_legend_marks(LegendRows& rows) const {
     plstring(1, &mx, &my, std::string(m.glyph).c_str());
     rows.text(m.name);
   }
+}
+
+// The backpressure levels the chart shows: every curve's in the strip, or
+// with --max-power (whose strip shows what bound the power) the given
+// case's shading the panels of a single curve.
+void ChartRenderer::draw_legend_levels(LegendRows& rows) const {
+  bool has_level[4] = {};
+  const bool is_level_strip = !points.is_max_power;
+  if (is_level_strip || points.block_count() == 1)
+    for (std::size_t point = 0; point < points.point_count(); ++point)
+      for (std::size_t c = 0; c < (is_level_strip ? points.cases : 1); ++c)
+        has_level[points.flag(point, c).bp_level()] = true;
   for (int level = 1; level <= 3; ++level) {
     if (!has_level[level]) continue;
-    PLFLT xs[4] = {2, legend_sample - 2, legend_sample - 2, 2};
-    PLFLT ys[4] = {rows.y - 5, rows.y - 5, rows.y + 6, rows.y + 6};
-    plcol0(bp_level_1 + level - 1);
-    plfill(4, xs, ys);
+    legend_swatch(rows, bp_level_1 + level - 1);
     rows.text(bp_level_names[level]);
+  }
+}
+
+// What bound the power, each kind the strip holds.
+void ChartRenderer::draw_legend_bindings(const Frame& f, LegendRows& rows) const {
+  bool has_band[binding_band_count] = {};
+  for (std::size_t point = 0; point < points.point_count(); ++point)
+    for (std::size_t c = 0; c < points.cases; ++c)
+      for (BindingLane lane : f.binding_lanes)
+        has_band[static_cast<std::size_t>(binding_band(points, point, c, lane))] = true;
+  for (std::size_t band = 1; band < binding_band_count; ++band) {
+    if (!has_band[band]) continue;
+    legend_swatch(rows, binding_colours[band]);
+    rows.text(binding_band_name(static_cast<BindingBand>(band), points.limits));
   }
 }
 

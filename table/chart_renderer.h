@@ -2,7 +2,8 @@
 // PLplot. It draws the collected points (table/chart_points.h) and the
 // captions (table/chart_captions.h) on the page of table/chart_layout.h:
 // the header, each panel with its grid, ticks, level bands, curves and
-// marks, the strip of alarm levels along x, and the legend.
+// marks, the strip along x of alarm levels or of what bound the power
+// (table/chart_binding.h), and the legend.
 //
 // Coordinates: each box of the layout is a PLplot viewport whose window is
 // the axes' (table/chart_axis.h), or page units from the box's

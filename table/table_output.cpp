@@ -36,8 +36,10 @@ std::string input_mask(const OperatorInput& input, int decimals) {
 
 TableColumn figure_column(std::size_t figure) {
   const Figure& f = result_figures[figure];
-  return {TableColumn::Source::result, -1, figure, std::string(f.name), std::string(f.heading),
-          std::string(f.mask), text_width(f.heading, f.mask)};
+  TableColumn column{TableColumn::Source::result, -1, figure, std::string(f.name), std::string(f.heading),
+                     std::string(f.mask), text_width(f.heading, f.mask)};
+  column.unit = f.unit;
+  return column;
 }
 
 // The result columns whose figures are, or are not, the model's own.
@@ -56,6 +58,8 @@ std::optional<float> change_of(const TableLine& line, std::size_t figure) {
   change = Extended(line.changed->figures[figure]) - Extended(line.row.figures[figure]);
   return change.value();
 }
+
+}  // namespace
 
 std::optional<float> column_value(const TableColumn& c, const TableLine& line) {
   if (c.is_of_changed && !line.changed) return std::nullopt;
@@ -93,6 +97,8 @@ std::optional<float> column_value(const TableColumn& c, const TableLine& line) {
   }
   return std::nullopt;
 }
+
+namespace {
 
 // A field that is no single: the label, the hours, or the binding limit.
 std::optional<std::string> text_of(const TableColumn& c, const TableLine& line, bool is_csv) {
@@ -183,31 +189,45 @@ const TableColumn* column_named(const TableLayout& layout, std::string_view csv_
   return nullptr;
 }
 
+bool is_chart_figure(const TableColumn& column) {
+  if (column.is_of_changed) return false;
+  return column.source == TableColumn::Source::result || column.source == TableColumn::Source::max_power_level ||
+         column.source == TableColumn::Source::lost_mwe;
+}
+
 void resolve_plot_figures(TableRequest& request, const TableLayout& layout) {
   if (!request.has_plot()) return;
-  if (request.plot_figure_names.empty()) {
-    request.plot_figures = {gross_mwe_place, gain_loss_place};
-    return;
-  }
+  std::vector<std::string> names = request.plot_figure_names;
+  if (names.empty())
+    names = {std::string(result_figures[gross_mwe_place].name), std::string(result_figures[gain_loss_place].name)};
   request.plot_figures.clear();
-  for (const std::string& name : request.plot_figure_names) {
+  for (const std::string& name : names) {
     const TableColumn* column = column_named(layout, name);
-    if (!column || column->source != TableColumn::Source::result) {
-      std::string known;
-      for (const TableColumn& c : layout.columns) {
-        if (c.source != TableColumn::Source::result) continue;
-        if (!known.empty()) known += ", ";
-        known += c.csv_name;
-      }
-      std::string message = request.plot_figures_arg;
-      message += ": '";
-      message += name;
-      message += "' is no figure of the table (the figures are ";
-      message += known;
-      message += ")";
+    if (column && is_chart_figure(*column)) {
+      request.plot_figures.push_back(static_cast<std::size_t>(column - layout.columns.data()));
+      continue;
+    }
+    std::string message = request.plot_figures_arg;
+    message += ": '";
+    message += name;
+    // The highest power's figures, named by the one function that adds them.
+    TableLayout max_power;
+    add_max_power_columns(max_power, false);
+    const TableColumn* max_power_column = column_named(max_power, name);
+    if (!column && max_power_column && is_chart_figure(*max_power_column)) {
+      message += "' needs --max-power";
       throw TableUsageError(message);
     }
-    request.plot_figures.push_back(column->figure);
+    std::string known;
+    for (const TableColumn& c : layout.columns) {
+      if (!is_chart_figure(c)) continue;
+      if (!known.empty()) known += ", ";
+      known += c.csv_name;
+    }
+    message += "' is no figure of the table (the figures are ";
+    message += known;
+    message += ")";
+    throw TableUsageError(message);
   }
 }
 
@@ -238,6 +258,8 @@ void add_max_power_columns(TableLayout& layout, bool is_of_changed) {
   layout.columns.push_back({TableColumn::Source::binding_limit, -1, 0, "binding_limit", "Binding", {}, 7});
   layout.columns.push_back(plain_column(TableColumn::Source::lost_mwe, "lost_mwe", "Lost MWE",
                                         result_figures[gross_mwe_place].mask));
+  layout.columns[first].unit = figure_named("power_level").unit;
+  layout.columns.back().unit = result_figures[gross_mwe_place].unit;
   for (std::size_t i = first; i < layout.columns.size(); ++i) layout.columns[i].is_of_changed = is_of_changed;
   parse_masks(layout, first);
 }

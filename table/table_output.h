@@ -31,6 +31,7 @@
 // comma, a quote or a line end): no other field can hold one.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -80,6 +81,7 @@ struct TableColumn {
   int width;                    // text width at least: the wider of heading and mask, characters
   MaskField field = {};         // the mask parsed, once for every row
   bool is_of_changed = false;   // a solver's column read from the changed case instead of the row
+  std::string unit = {};        // a figure's unit, on a chart's axis; empty for a column no chart draws
   bool is_row_input() const {
     return source == Source::point_input || source == Source::label || source == Source::hours;
   }
@@ -109,9 +111,16 @@ TableLayout table_layout(const TableRequest& request, const Series* series = nul
 // The column named `csv_name`, or null.
 const TableColumn* column_named(const TableLayout& layout, std::string_view csv_name);
 
+// Whether a chart can draw the column as a figure of each case: a figure
+// of the plant, or with --max-power the power found and the output lost.
+// The changed case's own columns are none: the changed case's curve of the
+// same figure draws them.
+bool is_chart_figure(const TableColumn& column);
+
 // Sets request.plot_figures from its names (gross MWe and gain or loss per
 // day when none is given): each must name a column of `layout` that a
-// chart can draw, a figure of the plant. Throws TableUsageError.
+// chart can draw. A name of the highest power's columns in a study without
+// them says that it needs --max-power. Throws TableUsageError.
 void resolve_plot_figures(TableRequest& request, const TableLayout& layout);
 
 // Appends the changed case's columns: the value of each changed input, the
@@ -141,6 +150,11 @@ std::string csv_line(const TableLayout& layout, const TableLine& line);
 
 // The status text of a row: empty, or the conditions joined by "; ".
 std::string row_status(const TableRow& row);
+
+// The figure of a column that is a single, as the text and CSV forms print
+// it; none where the line has none, and for the columns that are text (the
+// label, the hours, the binding limit).
+std::optional<float> column_value(const TableColumn& column, const TableLine& line);
 
 // The text fields of a line before alignment, one per column (empty where
 // there is no figure), as format_using renders them.

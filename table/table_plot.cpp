@@ -16,11 +16,11 @@ namespace corvale {
 
 class TablePlot::State {
  public:
-  State(const TableRequest& request, const PlantState& start, const Series* series)
+  State(const TableRequest& request, const TableLayout& layout, const PlantState& start, const Series* series)
       : path(request.plot_path),
         format(plot_format(path)),
-        points(request, series),
-        captions(request, start, series) {}
+        points(request, layout, series),
+        captions(request, layout, start, series) {}
 
   std::string path;               // the chart's file, as given
   PlotFormat format;
@@ -36,8 +36,9 @@ class TablePlot::State {
   void draw_apart() const;
 };
 
-TablePlot::TablePlot(const TableRequest& request, const PlantState& start, const Series* series)
-    : state_(std::make_unique<State>(request, start, series)) {
+TablePlot::TablePlot(const TableRequest& request, const TableLayout& layout, const PlantState& start,
+                     const Series* series)
+    : state_(std::make_unique<State>(request, layout, start, series)) {
   State& s = *state_;
   // The checks come before the table, so that a chart that cannot be made
   // costs no collecting.

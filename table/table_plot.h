@@ -5,7 +5,10 @@
 // The x axis is the swept input (the inner one of a grid), or for a series
 // the rows' labels as times when every label is an ISO 8601 date or
 // date-time (table/chart_time.h), else the row number (1-based, whole
-// numbers only). Each chosen figure has a panel of its own, stacked on one
+// numbers only). A chosen figure is a column of the study's table, read
+// from each case's row as the table reads it: a figure of the plant, or
+// at the highest power within the limits (--max-power) the power found
+// and the output lost. Each has a panel of its own, stacked on one
 // shared x axis, with the figure's heading and unit on its y axis: stacked
 // rather than on a left and a right axis of one frame, so that no curve can
 // be read against the other figure's axis, as a grid's many curves or a
@@ -17,19 +20,25 @@
 //
 // A curve joins its sound rows by a line. A row beyond the curves' fitted
 // range, one that tripped the reactor (backpressure level 3), one that did
-// not converge and one that could not be computed is a mark of its own (a
-// failed row, which has no figures, in the panel's bottom margin) and
-// breaks the line, so that no line runs through it; a sound row alone
-// between two marks is a filled dot. A panel's y axis spans the rows that
-// neither tripped, failed nor stopped short of converging (all its values
-// when there are none such): a trip's zero output would otherwise flatten
-// every curve. A mark whose figure lies beyond the axis sits on the
-// panel's edge, whole inside the frame. Below the panels a strip shows each curve's backpressure
-// alarm level along x, and with a single outer value the panels are shaded
-// with the given case's levels too. A legend names the curves, the marks
-// and the levels present; the title and the lines under it say what was
-// computed (the table preamble's baseline, change and fixed inputs). The x
-// labels are spaced by their width (table/chart_axis.h).
+// not converge, one that could not be computed and, with --max-power, one
+// that meets the limits at no power (a shutdown, whose figures are the
+// lowest power's) is a mark of its own (a failed row, which has no
+// figures, in the panel's bottom margin) and breaks the line, so that no
+// line runs through it; a sound row alone between two marks is a filled
+// dot. A panel's y axis spans the rows that neither tripped, failed, shut
+// down nor stopped short of converging (all its values when there are none
+// such): a trip's zero output would otherwise flatten every curve. A mark
+// whose figure lies beyond the axis sits on the panel's edge, whole inside
+// the frame. Below the panels a strip shows each curve's backpressure
+// alarm level along x; at the highest power within the limits, whose
+// levels the limits hold, it shows instead what bound each row's power, a
+// group of lanes per curve with one lane per kind of limit
+// (table/chart_binding.h). With a single outer value the panels are shaded
+// with the given case's levels too. A legend names the curves, the marks,
+// the levels and what bound the power present; the title and the lines
+// under it say what was computed (the table preamble's baseline, change
+// and fixed inputs, and the limits of --max-power). The x labels are
+// spaced by their width (table/chart_axis.h).
 //
 // Coordinates: page units (SVG and PDF points; a PNG has one and a half
 // pixels to the unit) from the page's bottom-left corner; PLplot's SVG
@@ -52,7 +61,8 @@
 // Each concept of the chart has a file of its own: the formats
 // (table/chart_format.h), the checks before the table
 // (table/chart_checks.h), the collected points (table/chart_points.h)
-// with their marks (table/chart_marks.h), the captions
+// with their marks (table/chart_marks.h) and what bound their power
+// (table/chart_binding.h), the captions
 // (table/chart_captions.h), the page (table/chart_layout.h), the curves'
 // colours (table/chart_colours.h), the axes (table/chart_axis.h,
 // table/chart_time.h), the renderer, the only one that speaks to PLplot
@@ -73,6 +83,7 @@
 #include "table/chart_marks.h"
 #include "table/chart_time.h"
 #include "table/series_reader.h"
+#include "table/table_output.h"
 #include "table/table_point.h"
 #include "table/table_request.h"
 
@@ -81,13 +92,14 @@ namespace corvale {
 // The chart of one table, collected while its rows are written.
 class TablePlot {
  public:
-  // The chart of `request`'s table (`series`: the series read for it, or
-  // none; `start`: the plant the points start from). Before anything is
+  // The chart of `request`'s table, whose figures are columns of `layout`,
+  // the study's (`series`: the series read for it, or none; `start`: the
+  // plant the points start from). Before anything is
   // printed it checks that PLplot offers the device for the file's format,
   // that the file is none of a folder, a device or the standard output,
   // and creates the new file beside it (which proves the folder writable);
   // the file itself is neither created nor changed. Throws PlotError.
-  TablePlot(const TableRequest& request, const PlantState& start, const Series* series);
+  TablePlot(const TableRequest& request, const TableLayout& layout, const PlantState& start, const Series* series);
   // Removes the new file unless draw() completed: a chart never drawn
   // leaves the file as it was.
   ~TablePlot();

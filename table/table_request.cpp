@@ -414,7 +414,8 @@ constexpr TableOption table_options[] = {
     {"--plot-figures", Awaits::plot_figures, false, "NAME,NAME",
      "  --plot-figures NAME,NAME\n"
      "                        the chart's figures by their CSV names (at most 3;\n"
-     "                        default gross_mwe,gain_loss_per_day)\n"},
+     "                        default gross_mwe,gain_loss_per_day; with\n"
+     "                        --max-power also max_power_level, lost_mwe)\n"},
     // Taken before every other argument: the parser's loop never meets it.
     {"--help", Awaits::nothing, false, "", "  --help, -h            print this text\n"},
 };

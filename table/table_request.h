@@ -98,7 +98,7 @@ struct TableRequest {
   std::string plot_path;                      // --plot FILE: the chart's file; empty: no chart
   std::vector<std::string> plot_figure_names; // --plot-figures: the chart's figures by name; empty: the default
   std::string plot_figures_arg;               // --plot-figures as typed, for messages
-  std::vector<std::size_t> plot_figures;      // the chart's figures, places in result_figures (resolve_plot_figures)
+  std::vector<std::size_t> plot_figures;      // the chart's figures, places in the study's TableLayout::columns (resolve_plot_figures)
   bool wants_max_power = false;               // --max-power: each point at the highest power within the limits
   PowerLimits limits;                         // --limits: the limits of --max-power
   bool has_limits = false;                    // --limits was given

@@ -176,7 +176,7 @@ int run_table(std::span<const std::string_view> args, std::ostream& out, std::os
   std::string plot_error;
   if (request.has_plot()) {
     try {
-      plot.emplace(request, start, source.series ? &*source.series : nullptr);
+      plot.emplace(request, layout, start, source.series ? &*source.series : nullptr);
     } catch (const PlotError& e) {
       plot_error = e.what();
     }

@@ -21,6 +21,7 @@
 #include <system_error>
 #include <vector>
 
+#include "table/table_output.h"
 #include "table/table_plot.h"
 #include "table/table_point.h"
 #include "table/table_request.h"
@@ -270,12 +271,20 @@ TEST(ChartFile, EarlierSignalActionsAreBackOnceTheFileIsGone) {
 // ---------------------------------------------------------------------------
 // A chart that fails or is ended
 
-// A chart of gross MWe of the one point of a table without a sweep.
-TableRequest chart_request(const std::string& path) {
+// A chart of gross MWe of the one point of a table without a sweep, its
+// figure found among the table's columns as the run finds it.
+struct OnePointChart {
   TableRequest request;
-  request.plot_path = path;
-  request.plot_figures = {result_index("gross_mwe")};
-  return request;
+  TableLayout layout;
+};
+
+OnePointChart one_point_chart(const std::string& path) {
+  OnePointChart chart;
+  chart.request.plot_path = path;
+  chart.request.plot_figure_names = {"gross_mwe"};
+  chart.layout = table_layout(chart.request);
+  resolve_plot_figures(chart.request, chart.layout);
+  return chart;
 }
 
 TEST(TablePlotFile, FileIsUntouchedUntilTheChartIsComplete) {
@@ -284,9 +293,9 @@ TEST(TablePlotFile, FileIsUntouchedUntilTheChartIsComplete) {
     TempDir dir;
     std::string target = dir.file("chart.svg");
     if (has_earlier) write_file(target, earlier_bytes);
-    TableRequest request = chart_request(target);
-    PlantState start = table_start_state(request);
-    TablePlot plot(request, start, nullptr);
+    OnePointChart chart = one_point_chart(target);
+    PlantState start = table_start_state(chart.request);
+    TablePlot plot(chart.request, chart.layout, start, nullptr);
     std::vector<std::string> names = dir.names();
     ASSERT_EQ(names.size(), has_earlier ? 2u : 1u);
     EXPECT_TRUE(is_hidden_beside(names[0], "chart.svg")) << names[0];
@@ -317,10 +326,10 @@ TEST(TablePlotFile, ChartNeverCompletedLeavesTheFileAsItWas) {
     TempDir dir;
     std::string target = dir.file("chart.svg");
     if (c.has_earlier) write_file(target, earlier_bytes);
-    TableRequest request = chart_request(target);
-    PlantState start = table_start_state(request);
+    OnePointChart chart = one_point_chart(target);
+    PlantState start = table_start_state(chart.request);
     {
-      TablePlot plot(request, start, nullptr);
+      TablePlot plot(chart.request, chart.layout, start, nullptr);
       if (c.end == End::never_drawn) plot.add(solve_point(start, {}), nullptr);
       if (c.end == End::no_rows) {
         EXPECT_THROW(plot.draw(), PlotError);
@@ -422,9 +431,9 @@ TEST(TablePlotFile, SignalWhileTheTableRunsRemovesTheNewFileAndEndsTheProcess) {
           ::setrlimit(RLIMIT_CORE, &no_core);
           ::signal(signal_number, SIG_DFL);
           ::alarm(most_child_seconds);
-          TableRequest request = chart_request(target);
-          PlantState start = table_start_state(request);
-          TablePlot plot(request, start, nullptr);
+          OnePointChart chart = one_point_chart(target);
+          PlantState start = table_start_state(chart.request);
+          TablePlot plot(chart.request, chart.layout, start, nullptr);
           plot.add(solve_point(start, {}), nullptr);
           send(out, "made");
           for (;;) ::pause();
@@ -455,8 +464,8 @@ TEST(TablePlotFile, IgnoredSignalStaysIgnored) {
         ::signal(SIGHUP, SIG_IGN);
         ::signal(SIGTERM, SIG_DFL);
         ::alarm(most_child_seconds);
-        TableRequest request = chart_request(target);
-        TablePlot plot(request, table_start_state(request), nullptr);
+        OnePointChart chart = one_point_chart(target);
+        TablePlot plot(chart.request, chart.layout, table_start_state(chart.request), nullptr);
         send(out, "made");
         for (;;) ::pause();
         return 0;

@@ -2,9 +2,10 @@
 // panel and of the backpressure strip, and where the legend begins, for
 // charts of one, two and three panels. The places are page units from the
 // page's bottom-left corner: a header of 94 units at the top, panels of 210
-// with 14 below each, a strip of 14 per curve (112 at most) and a footer
+// with 14 below each, a strip of 14 per lane (112 at most) and a footer
 // of 60 under it; panels and strip from 104 to 740 across, the legend from
-// 762.
+// 762. A header of more than four lines under its title grows by 16 units
+// a line.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -78,6 +79,7 @@ double legend_text_x(const std::vector<Drawn>& drawn) {
 }
 
 TEST(ChartLayout, PanelsAndStripStandAtTheirPlacesOnAPageAsTallAsTheyNeed) {
+  const std::string year = std::string(CORVALE_SOURCE_DIR) + "/examples/year_intake.csv";
   struct Case {
     std::string_view name;
     std::vector<std::string_view> args;
@@ -99,6 +101,12 @@ TEST(ChartLayout, PanelsAndStripStandAtTheirPlacesOnAPageAsTallAsTheyNeed) {
        {"cleanliness=0.6:1:0.05", "intake_temp_f=29:31:1", "--plot-figures", "gross_mwe,backpressure,cond_dt_f"},
        "0 0 1000 938",
        {{104, 634, 740, 844}, {104, 410, 740, 620}, {104, 186, 740, 396}, {104, 60, 740, 172}}},
+      // Series, baseline, change, fixed inputs and limits: 110 + 224 + 84
+      // + 60 units high, the strip three lanes of each of two curves.
+      {"five lines under the title, two groups of three lanes",
+       {"--series", year, "--change", "intake_temp_f=20", "--max-power", "--plot-figures", "max_power_level"},
+       "0 0 1000 478",
+       {{104, 158, 740, 368}, {104, 60, 740, 144}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

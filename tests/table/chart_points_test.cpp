@@ -24,13 +24,16 @@ constexpr std::size_t gross_mwe = result_index("gross_mwe");
 constexpr std::size_t backpressure = result_index("backpressure");
 constexpr std::size_t bp_alarm = result_index("bp_alarm");
 
-// The request of a chart with `args` before its --plot, its figures
-// found among its table's columns as the run finds them.
-TableRequest chart_request(std::vector<std::string_view> args) {
+// The points, none yet, of a chart with `args` before its --plot, its
+// figures found among its table's columns (with the highest power's, as
+// its solver adds them) as the run finds them.
+ChartPoints chart_points(std::vector<std::string_view> args, const Series* series = nullptr) {
   args.insert(args.end(), {"--plot", "chart.svg"});
   TableRequest request = parse_table_args(args);
-  resolve_plot_figures(request, table_layout(request));
-  return request;
+  TableLayout layout = table_layout(request, series);
+  if (request.wants_max_power) add_max_power_columns(layout, false);
+  resolve_plot_figures(request, layout);
+  return ChartPoints(request, layout, series);
 }
 
 struct RowFacts {
@@ -74,9 +77,8 @@ void expect_point(const ChartPoints& points, std::size_t point, std::size_t c, c
 // not the given case's, and a row without its changed case lends the given
 // one to both lanes.
 TEST(ChartPoints, EachCaseKeepsItsOwnFiguresAndFlags) {
-  ChartPoints points(chart_request({"circ_gpm=100000:300000:100000", "--change", "circ_gpm=-5000",
-                                    "--plot-figures", "backpressure,gross_mwe"}),
-                     nullptr);
+  ChartPoints points = chart_points(
+      {"circ_gpm=100000:300000:100000", "--change", "circ_gpm=-5000", "--plot-figures", "backpressure,gross_mwe"});
   TableRow changed = row_of({641.25f, 3.5f, 2, PointStatus::settled, true, {300000}});
   points.add(row_of({0, 7.25f, 3, PointStatus::settled, true, {100000}}), nullptr, {});
   points.add(row_of({654.8f, 1.53f, 0, PointStatus::settled, false, {200000}}), nullptr, {});
@@ -100,7 +102,7 @@ TEST(ChartPoints, EachCaseKeepsItsOwnFiguresAndFlags) {
 // holds, so that no band is drawn for it; a level beyond 0 to 3 is held
 // at the nearest end.
 TEST(ChartPoints, AlarmLevelIsHeldWithinItsRangeAndAFailedRowHasNone) {
-  ChartPoints points(chart_request({}), nullptr);
+  ChartPoints points = chart_points({});
   points.add(row_of({0, 0, 3, PointStatus::unable_to_compute}), nullptr, {});
   points.add(row_of({0, 0, 7}), nullptr, {});
   points.add(row_of({0, 0, -1}), nullptr, {});
@@ -112,7 +114,7 @@ TEST(ChartPoints, AlarmLevelIsHeldWithinItsRangeAndAFailedRowHasNone) {
 // A grid's lanes: a block of points per outer value, in the table's
 // order, x the inner input's value.
 TEST(ChartPoints, GridStartsABlockAtEachOuterValue) {
-  ChartPoints points(chart_request({"cleanliness=0.6:1:0.2", "circ_gpm=200000:300000:100000"}), nullptr);
+  ChartPoints points = chart_points({"cleanliness=0.6:1:0.2", "circ_gpm=200000:300000:100000"});
   const std::array<float, 2> swept[] = {{0.6f, 200000}, {0.6f, 300000}, {0.8f, 200000},
                                         {0.8f, 300000}, {1, 200000},    {1, 300000}};
   for (const auto& s : swept) points.add(row_of({650, 2, 0, PointStatus::settled, false, s}), nullptr, {});
@@ -142,7 +144,7 @@ TEST(ChartPoints, SeriesLabelThatIsNoTimeNumbersEveryRow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ChartPoints points(chart_request({"--series", "s.csv"}), &series);
+    ChartPoints points = chart_points({"--series", "s.csv"}, &series);
     for (std::string_view label : c.labels) points.add(row_of({650, 2, 0}), nullptr, label);
     points.finish();
     EXPECT_EQ(points.x, c.x);
@@ -158,7 +160,7 @@ TEST(ChartPoints, SeriesLabelThatIsNoTimeNumbersEveryRow) {
 // an unconverged row, leaves the y axis to the settled rows; with no
 // settled row left, every drawn value spans it.
 TEST(ChartPoints, FigureThatIsNoNumberIsNotDrawnAndSpansNoAxis) {
-  ChartPoints points(chart_request({"--plot-figures", "gross_mwe"}), nullptr);
+  ChartPoints points = chart_points({"--plot-figures", "gross_mwe"});
   points.add(row_of({std::nanf(""), 2, 0}), nullptr, {});
   points.add(row_of({600, 2, 0}), nullptr, {});
   points.add(row_of({0, 2, 3}), nullptr, {});
@@ -170,13 +172,69 @@ TEST(ChartPoints, FigureThatIsNoNumberIsNotDrawnAndSpansNoAxis) {
   EXPECT_EQ(settled.low, 599.0);
   EXPECT_EQ(settled.high, 621.0);
 
-  ChartPoints unsettled(chart_request({"--plot-figures", "gross_mwe"}), nullptr);
+  ChartPoints unsettled = chart_points({"--plot-figures", "gross_mwe"});
   unsettled.add(row_of({0, 2, 3}), nullptr, {});
   unsettled.add(row_of({700, 2, 0, PointStatus::not_converged}), nullptr, {});
   unsettled.add(row_of({5, 2, 0, PointStatus::unable_to_compute}), nullptr, {});
   PlotWindow drawn = unsettled.y_window(0);
   EXPECT_EQ(drawn.low, -35.0);
   EXPECT_EQ(drawn.high, 735.0);
+}
+
+// A row at the highest power: what its search found.
+TableRow max_power_row(float mwe, float power, unsigned binding, bool is_shutdown = false,
+                       PointStatus status = PointStatus::settled) {
+  TableRow row = row_of({mwe, 2, 0, status});
+  PowerSearch search;
+  search.own_power_level = 1;
+  search.max_power_level = power;
+  search.binding = binding;
+  search.is_limits_not_met = is_shutdown;
+  row.power = search;
+  return row;
+}
+
+// With --max-power each case keeps what bound its own power and whether it
+// shut down; the power found is read from the row's search as the table
+// reads it. A shutdown, whose figures are the lowest power's, is a mark
+// before no convergence and leaves the y axis to the others.
+TEST(ChartPoints, MaxPowerCaseKeepsWhatBoundItAndAShutdownIsAMarkOffTheYAxis) {
+  ChartPoints points =
+      chart_points({"intake_temp_f=70:90:10", "--max-power", "--change", "intake_temp_f=5", "--plot-figures",
+                    "max_power_level,gross_mwe"});
+  TableRow changed = max_power_row(130, 0.25f, breaks_backpressure | breaks_outlet, true);
+  TableRow stopped = max_power_row(0, 0.25f, stops_not_converged, true, PointStatus::not_converged);
+  points.add(max_power_row(650, 1, 0), nullptr, {});
+  points.add(max_power_row(400, 0.637f, breaks_rise), &changed, {});
+  points.add(max_power_row(280, 0.475f, breaks_backpressure | breaks_outlet), &stopped, {});
+
+  EXPECT_EQ(points.values, (std::vector<float>{1, 650, 1, 650, 0.637f, 400, 0.25f, 130, 0.475f, 280, 0.25f, 0}));
+  const struct {
+    std::size_t point, c;
+    unsigned binding;
+    bool is_shutdown;
+    std::string_view mark;
+  } expected[] = {
+      {0, 0, 0, false, ""},
+      {1, 0, breaks_rise, false, ""},
+      {1, 1, breaks_backpressure | breaks_outlet, true, limits_not_met_mark},
+      {2, 0, breaks_backpressure | breaks_outlet, false, ""},
+      {2, 1, stops_not_converged, true, limits_not_met_mark},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE("point " + std::to_string(e.point) + ", case " + std::to_string(e.c));
+    EXPECT_EQ(points.binding(e.point, e.c), e.binding);
+    EXPECT_EQ(points.flag(e.point, e.c).is_limits_not_met(), e.is_shutdown);
+    EXPECT_EQ(points.flag(e.point, e.c).is_in_y_range(), !e.is_shutdown);
+    EXPECT_EQ(mark_of(points.flag(e.point, e.c)), e.mark);
+  }
+  // 0.475 to 1, widened by a twentieth: the shutdowns' 0.25 is left out.
+  const double lowest = 0.475f;
+  EXPECT_EQ(points.y_window(0).low, lowest - (1 - lowest) / 20);
+  // A failure is a mark before a shutdown: the row has no figures.
+  EXPECT_EQ(mark_of(PointFlags::of(max_power_row(0, 0.25f, stops_unable_to_compute, true,
+                                                  PointStatus::unable_to_compute))),
+            failed_mark);
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ struct Drawn {
   std::string colour;  // "#RRGGBB"
   std::vector<Point> points;
   std::string glyph;  // a text's characters, UTF-8
+  std::string fill;   // a polyline's fill, "#RRGGBB", or "none" for a line
 };
 
 // The value of attribute `name` of an element's text.
@@ -152,8 +153,9 @@ inline std::vector<Drawn> drawn_of(const std::string& svg) {
     if (!is_line && !is_text) continue;
     std::size_t end = is_line ? svg.find("/>", at) : svg.find("</text>", at);
     std::string element = svg.substr(at, end - at);
-    Drawn d{is_line, attribute(element, is_line ? "stroke" : "fill"), {}, {}};
+    Drawn d{is_line, attribute(element, is_line ? "stroke" : "fill"), {}, {}, {}};
     if (is_line) {
+      d.fill = attribute(element, "fill");
       std::istringstream points(attribute(element, "points"));
       std::string pair;
       while (points >> pair) {
@@ -219,6 +221,31 @@ inline std::vector<CurvePoint> curve_points(const std::vector<Drawn>& drawn, con
     was_line = d.is_line;
   }
   return points;
+}
+
+// A filled polygon's extent and fill, as plfill draws a rectangle.
+struct FilledBox {
+  PlotBox box;       // page units from the bottom-left corner
+  std::string fill;  // "#RRGGBB"
+};
+
+// The filled polygons whose points all lie inside `within`, in the order
+// drawn.
+inline std::vector<FilledBox> fills_within(const std::vector<Drawn>& drawn, const PlotBox& within) {
+  std::vector<FilledBox> boxes;
+  for (const Drawn& d : drawn) {
+    if (!d.is_line || d.fill.empty() || d.fill == "none") continue;
+    if (!std::all_of(d.points.begin(), d.points.end(), [&](const Point& p) { return is_inside(p, within); })) continue;
+    PlotBox box{d.points[0].x, d.points[0].y, d.points[0].x, d.points[0].y};
+    for (const Point& p : d.points) {
+      box.left = std::min(box.left, p.x);
+      box.right = std::max(box.right, p.x);
+      box.bottom = std::min(box.bottom, p.y);
+      box.top = std::max(box.top, p.y);
+    }
+    boxes.push_back({box, d.fill});
+  }
+  return boxes;
 }
 
 // PLplot's SVG gives coordinates to a hundredth of a page unit and places
