@@ -179,6 +179,28 @@ TEST(InputFitRun, ChangeToPricesTheFouling) {
   EXPECT_GT(delta_mwh, 0);
 }
 
+// With --max-power too: the plant as measured at the highest power its
+// fitted condenser allows, against a clean one at its own highest power.
+TEST(InputFitRun, ChangeToComposesWithTheHighestPower) {
+  test::TempDir dir;
+  const std::string path = dir.file("warm.csv");
+  std::ofstream(path) << "intake_temp_f,backpressure\n80,3.6\n84,4.1\n";
+  const test::CsvTable rows = test::run_csv({"--series", path.c_str(), "--solve", "cleanliness:backpressure",
+                                             "--change-to", "cleanliness=0.95", "--max-power"});
+  const char* intakes[] = {"intake_temp_f=80", "intake_temp_f=84"};
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(intakes[i]);
+    ASSERT_EQ(rows.field(i, "status").find("no solution"), std::string::npos);
+    const std::string fitted = "cleanliness=" + rows.field(i, "cleanliness");
+    const test::CsvTable measured = test::run_csv({intakes[i], fitted.c_str(), "--max-power"});
+    const test::CsvTable clean = test::run_csv({intakes[i], "cleanliness=0.95", "--max-power"});
+    EXPECT_EQ(rows.field(i, "max_power_level"), measured.field(0, "max_power_level"));
+    EXPECT_EQ(rows.field(i, "gross_mwe"), measured.field(0, "gross_mwe"));
+    EXPECT_EQ(rows.field(i, "changed_max_power_level"), clean.field(0, "max_power_level"));
+    EXPECT_EQ(rows.field(i, "changed_gross_mwe"), clean.field(0, "gross_mwe"));
+  }
+}
+
 // The intake temperature at which the high-backpressure alarm begins, for
 // each circulating flow: the model at the values found meets 3.81 in.Hg.
 TEST(InputFitRun, BreakEvenSweepAgreesWithTheModel) {
