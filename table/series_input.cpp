@@ -42,7 +42,7 @@ class SeriesInput::Keeper final : public SeriesSink {
     rows_.append_field(row.label);
     rows_.append({reinterpret_cast<const char*>(row.values.data()), row.values.size_bytes()});
     for (long column : row.value_columns) rows_.append_value(static_cast<std::int32_t>(column));
-    rows_.append({reinterpret_cast<const char*>(row.targets.data()), row.targets.size_bytes()});
+    if (!row.targets.empty()) rows_.append({reinterpret_cast<const char*>(row.targets.data()), row.targets.size_bytes()});
     rows_.append_value(row.hours);
     rows_.append_value(static_cast<std::int64_t>(row.line));
     if (next_) next_->take_row(series, row);
@@ -90,7 +90,7 @@ bool SeriesInput::next(SeriesRow& row) {
     column = kept;
   }
   const std::string_view target_bytes = rows_.next_bytes(targets_.size() * sizeof(float));
-  std::memcpy(targets_.data(), target_bytes.data(), target_bytes.size());
+  if (!targets_.empty()) std::memcpy(targets_.data(), target_bytes.data(), target_bytes.size());
   double hours = 1;
   std::int64_t line = 0;
   rows_.next_value(hours);
