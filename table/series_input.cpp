@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace corvale {
 namespace {
@@ -24,6 +25,9 @@ SeriesInput::SeriesInput(const std::string& path, const SeriesOptions& options)
   if (!file_) throw SeriesError(path, 0, 0, 0, std::string("cannot be opened: ") + std::strerror(errno));
   is_owned_ = true;
 }
+
+SeriesInput::SeriesInput(std::string name, const SeriesOptions& options, SeriesFeed feed)
+    : file_name_(std::move(name)), options_(options), feed_(std::move(feed)), rows_("the series' rows") {}
 
 SeriesInput::~SeriesInput() {
   if (is_owned_) std::fclose(file_);
@@ -55,6 +59,15 @@ class SeriesInput::Keeper final : public SeriesSink {
 
 Series SeriesInput::check(SeriesSink* sink) {
   Keeper keeper(rows_, sink);
+  if (feed_) {
+    SeriesBuilder builder(file_name_, options_, &keeper);
+    feed_(builder);
+    const SeriesPlace end{};
+    if (!builder.is_header_done()) builder.fail(end, "the series has no columns");
+    if (builder.series().row_count == 0) builder.fail(end, "the series has columns but no rows");
+    series_ = builder.series();
+    return series_;
+  }
   SeriesReader reader(file_name_, options_, &keeper);
   std::unique_ptr<char[]> chunk(new char[read_chunk_bytes]);
   for (;;) {

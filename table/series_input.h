@@ -6,16 +6,25 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "table/series_builder.h"
 #include "table/series_reader.h"
 #include "table/spool.h"
 
 namespace corvale {
 
+// A series given not as a file but as columns in memory: its fields, handed
+// to the builder in the order a file would give them (the header's names,
+// then each row's fields), checked by the same rules.
+using SeriesFeed = std::function<void(SeriesBuilder& builder)>;
+
 class SeriesInput {
  public:
+  // The rows `feed` gives, named `name` in messages.
+  SeriesInput(std::string name, const SeriesOptions& options, SeriesFeed feed);
   // Opens `path` ("-": standard input, named series_stdin_name). A file that
   // cannot be opened is a SeriesError "PATH: reason" with line and column 0.
   SeriesInput(const std::string& path, const SeriesOptions& options);
@@ -43,6 +52,7 @@ class SeriesInput {
 
   std::string file_name_;
   SeriesOptions options_;
+  SeriesFeed feed_;            // the fields of a series in memory; empty for a file
   std::FILE* file_ = nullptr;  // the file as opened
   bool is_owned_ = false;      // file_ is ours to close (not standard input)
   Series series_;              // as the check found it

@@ -47,12 +47,15 @@ struct StudySource {
   std::unique_ptr<PointSource> points;
 };
 
-void open_study_source(const TableRequest& request, StudySource& source) {
+void open_study_source(const TableRequest& request, const SeriesFeed* frame, StudySource& source) {
   if (request.has_series()) {
     SeriesOptions options{request.label_column, request.delimiter, {}};
     for (const InputFit& fit : request.fits)
       if (!fit.target) options.target_figures.emplace_back(fit.figure, fit.text);
-    source.input.emplace(request.series_path, options);
+    if (frame)
+      source.input.emplace(request.series_path, options, *frame);
+    else
+      source.input.emplace(request.series_path, options);
     source.series = source.input->check(nullptr);
     check_series_inputs(request, *source.series);
     source.points = std::make_unique<SeriesSource>(*source.input, request.series_path);
@@ -128,9 +131,8 @@ void write_table(const TableRequest& request, const PlantState& start, const Stu
   output.flush();
 }
 
-}  // namespace
-
-int run_table(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+// The command, its series from a file or from memory.
+int run_study(std::span<const std::string_view> args, const SeriesFeed* frame, std::ostream& out, std::ostream& err) {
   TableRequest request;
   PlantState start;
   StudySource source;
@@ -148,9 +150,10 @@ int run_table(std::span<const std::string_view> args, std::ostream& out, std::os
     }
     // A chart written over the series would destroy the data it is drawn
     // from, whatever name the file is given by.
-    if (request.has_plot() && request.has_series()) refuse_plot_onto_input(request.plot_path, request.series_path);
+    if (request.has_plot() && request.has_series() && !frame) refuse_plot_onto_input(request.plot_path, request.series_path);
     start = table_start_state(request);
-    open_study_source(request, source);
+    if (frame && !request.has_series()) throw TableUsageError("a series in memory needs --series NAME");
+    open_study_source(request, frame, source);
     if (request.wants_max_power) solvers.max_power.emplace(start, request.limits);
     if (request.has_fits()) solvers.fit.emplace(solvers.forward(), start, request.fits);
     if (request.has_changes()) solvers.changed.emplace(solvers.base(), solvers.forward(), start, request.changes);
@@ -198,6 +201,16 @@ int run_table(std::span<const std::string_view> args, std::ostream& out, std::os
   }
   if (!plot_error.empty()) err << "corvale-table: " << plot_error << '\n';
   return plot_error.empty() ? table_status_ok : table_status_write_error;
+}
+
+}  // namespace
+
+int run_table(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+  return run_study(args, nullptr, out, err);
+}
+
+int run_table(std::span<const std::string_view> args, const SeriesFeed& frame, std::ostream& out, std::ostream& err) {
+  return run_study(args, &frame, out, err);
 }
 
 }  // namespace corvale

@@ -17,6 +17,8 @@
 #include <span>
 #include <string_view>
 
+#include "table/series_input.h"
+
 namespace corvale {
 
 // Exit statuses of the command.
@@ -28,5 +30,9 @@ constexpr int table_status_bad_arguments = 2;
 // usage on `out`; for bad arguments one line on `err` and nothing on `out`;
 // for a write that fails, one line on `err`. Returns the exit status.
 int run_table(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
+
+// The same with the series in memory: `args` name it `--series NAME`, and
+// `frame` gives its fields (a program that holds its conditions as columns).
+int run_table(std::span<const std::string_view> args, const SeriesFeed& frame, std::ostream& out, std::ostream& err);
 
 }  // namespace corvale
