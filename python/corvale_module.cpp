@@ -95,10 +95,10 @@ std::tuple<int, std::string, std::string> run(const std::vector<std::string>& ar
     file.open(*out_path, std::ios::binary | std::ios::trunc);
     if (!file) throw py::value_error("cannot write " + *out_path);
   }
-  std::ostream& out = out_path ? static_cast<std::ostream&>(file) : text;
   int status = 0;
   {
     py::gil_scoped_release unlocked;
+    std::ostream& out = out_path ? static_cast<std::ostream&>(file) : text;
     if (frame) {
       const SeriesFeed feed = [&frame](SeriesBuilder& builder) { feed_frame(*frame, builder); };
       status = run_table(views, feed, out, err);
