@@ -256,20 +256,18 @@ void resolve_fit_options(TableRequest& r, const std::vector<std::string_view>& w
                                       ": give the range to search with --within " + std::string(fit.input->name) +
                                       "=LOW:HIGH");
   }
-  std::vector<const InputFit*> seen;
-  for (std::string_view arg : tolerances) {
-    InputFit& fit = r.fits[fit_of_figure(r, arg, "--tolerance")];
-    if (std::find(seen.begin(), seen.end(), &fit) != seen.end()) fail("--tolerance " + std::string(arg), "given twice");
-    seen.push_back(&fit);
-    fit.tolerance = positive_amount(arg, "--tolerance");
-  }
-  seen.clear();
-  for (std::string_view arg : uncertainties) {
-    InputFit& fit = r.fits[fit_of_figure(r, arg, "--uncertainty")];
-    if (std::find(seen.begin(), seen.end(), &fit) != seen.end()) fail("--uncertainty " + std::string(arg), "given twice");
-    seen.push_back(&fit);
-    fit.uncertainty = positive_amount(arg, "--uncertainty");
-  }
+  // --tolerance and --uncertainty: an amount for a fitted figure, once each.
+  auto set_amounts = [&r](const std::vector<std::string_view>& given, std::string_view option, auto set) {
+    std::vector<std::size_t> seen;
+    for (std::string_view arg : given) {
+      const std::size_t k = fit_of_figure(r, arg, option);
+      if (std::find(seen.begin(), seen.end(), k) != seen.end()) fail(std::string(option) + " " + std::string(arg), "given twice");
+      seen.push_back(k);
+      set(r.fits[k], positive_amount(arg, option));
+    }
+  };
+  set_amounts(tolerances, "--tolerance", [](InputFit& fit, double amount) { fit.tolerance = amount; });
+  set_amounts(uncertainties, "--uncertainty", [](InputFit& fit, double amount) { fit.uncertainty = amount; });
 }
 
 // The figures of --plot-figures: CSV names, separated by commas; which
