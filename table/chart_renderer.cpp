@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "table/chart_axis.h"
@@ -608,23 +609,21 @@ void ChartRenderer::draw_legend_curves(LegendRows& rows) const {
   }
 }
 
-// Each band, in the first curve's colour.
-void ChartRenderer::draw_legend_bands(LegendRows& rows) const {
-  for (std::size_t band = 0; band < points.bands.size(); ++band) {
-    PLFLT xs[4] = {2, legend_sample - 2, legend_sample - 2, 2};
-    PLFLT ys[4] = {rows.y - 5, rows.y - 5, rows.y + 6, rows.y + 6};
-    select_band_colour(0);
-    plfill(4, xs, ys);
-    rows.text(captions.band_name(points, band));
-  }
-}
-
 // A colour's sample in the legend, a block beside the entry's text.
 void legend_swatch(const LegendRows& rows, PLINT colour) {
   PLFLT xs[4] = {2, legend_sample - 2, legend_sample - 2, 2};
   PLFLT ys[4] = {rows.y - 5, rows.y - 5, rows.y + 6, rows.y + 6};
   plcol0(colour);
   plfill(4, xs, ys);
+}
+
+// Each band, in the first curve's colour.
+void ChartRenderer::draw_legend_bands(LegendRows& rows) const {
+  for (std::size_t band = 0; band < points.bands.size(); ++band) {
+    select_band_colour(0);
+    legend_swatch(rows, band_slot);
+    rows.text(captions.band_name(points, band));
+  }
 }
 
 // The marks that the chart holds.
