@@ -45,11 +45,41 @@ std::string changed_text(const TableRequest& request) {
   return name;
 }
 
-// The lines of the table's preamble as the text table prints it.
+// "fitted: INPUT to FIGURE, ...", every fit in order, a constant target
+// after its figure.
+std::string fitted_text(const TableRequest& request) {
+  std::string text = "fitted: ";
+  for (std::size_t k = 0; k < request.fits.size(); ++k) {
+    const InputFit& fit = request.fits[k];
+    if (k > 0) text += ", ";
+    text += fit.input->name;
+    text += " to ";
+    text += result_figures[fit.figure].name;
+    if (fit.target) {
+      text += " = ";
+      text += shortest_single(*fit.target);
+    }
+  }
+  return text;
+}
+
+// The legend's entry of a fit's band: the reading and how far it may be
+// off; empty for a fit without --uncertainty.
+std::string band_text(const InputFit& fit) {
+  if (!fit.uncertainty) return {};
+  std::string text = "band: ";
+  text += result_figures[fit.figure].name;
+  text += " +/- ";
+  text += shortest_decimal(*fit.uncertainty);
+  return text;
+}
+
+// The lines of the table's preamble as the text table prints it, but for
+// each fit on a line of its own: two do not fit on one.
 std::vector<std::string> preamble_lines(const TableRequest& request, const PlantState& start, const Series* series) {
   TableRequest as_text = request;
   as_text.is_csv = false;
-  std::string preamble = table_preamble(as_text, start, series);
+  std::string preamble = table_preamble(as_text, start, series, FitLines::one_each);
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < preamble.size();) {
     std::size_t end = std::min(preamble.find('\n', at), preamble.size());
@@ -88,6 +118,11 @@ ChartCaptions::ChartCaptions(const TableRequest& request, const TableLayout& lay
     limits += power_limits_text(request.limits);
     computed_lines.push_back(std::move(limits));
   }
+  if (request.has_fits()) {
+    title_ending += ", ";
+    title_ending += fitted_text(request);
+  }
+  for (const InputFit& fit : request.fits) band_names.push_back(band_text(fit));
 }
 
 void ChartCaptions::finish(const ChartPoints& points) {
@@ -107,6 +142,10 @@ std::string ChartCaptions::lane_name(const ChartPoints& points, std::size_t bloc
   if (!outer_name.empty()) name = outer_name + " " + shortest_single(points.outer_values[block]);
   if (points.cases == 2) name += std::string(name.empty() ? "" : ", ") + (c == 0 ? "given" : is_short ? "changed" : changed_name);
   return name.empty() ? "settled within fit" : name;
+}
+
+const std::string& ChartCaptions::band_name(const ChartPoints& points, std::size_t band) const {
+  return band_names[static_cast<std::size_t>(points.figures[points.bands[band].panel].input_index)];
 }
 
 std::string figure_title(const TableColumn& figure) { return with_unit(figure.heading, figure.unit); }

@@ -1,8 +1,10 @@
 // What a chart says in words: its title, the lines under it of what was
-// computed (the table preamble's series, baseline, change and fixed
-// inputs), the axis titles and the curves' names. The title of a chart at
-// the highest power within the limits (--max-power) says so, and a line
-// under it names the limits as --limits does.
+// computed (the table preamble's series, baseline, change, fits and fixed
+// inputs), the axis titles, the curves' names and the bands'. The title of
+// a chart at the highest power within the limits (--max-power) says so,
+// and a line under it names the limits as --limits does; the title of a
+// chart of fitted inputs (--solve) names each input and its figure, and
+// each fit has a line of its own under it.
 //
 // Texts are UTF-8 as the table prints them, not yet escaped for PLplot
 // (the renderer's work), and not fitted to any width. A series' x title
@@ -36,6 +38,7 @@ struct ChartCaptions {
   std::string changed_name;                 // legend name of the changed case
   std::string outer_name;                   // a grid's outer input; empty for no grid
   std::string label_header;                 // a series' label column, as its file heads it
+  std::vector<std::string> band_names;      // per fit: its band's legend entry, "band: FIGURE +/- U"; empty for none
 
   // Completes the title and the x title once every point is in.
   void finish(const ChartPoints& points);
@@ -43,6 +46,9 @@ struct ChartCaptions {
   // A curve's name in the legend; the short one of the strip leaves out
   // what the change is.
   std::string lane_name(const ChartPoints& points, std::size_t block, std::size_t c, bool is_short = false) const;
+
+  // A band's entry in the legend.
+  const std::string& band_name(const ChartPoints& points, std::size_t band) const;
 };
 
 // A figure's axis title: its column's heading and unit (none for a

@@ -3,6 +3,7 @@
 namespace corvale {
 
 std::string_view mark_of(PointFlags flags) {
+  if (flags.is_unsolved()) return unsolved_mark;
   if (flags.status() == PointStatus::unable_to_compute) return failed_mark;
   if (flags.is_limits_not_met()) return limits_not_met_mark;
   if (flags.status() == PointStatus::not_converged) return not_converged_mark;

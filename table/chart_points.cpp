@@ -17,6 +17,7 @@ constexpr std::uint8_t status_mask = 0x03;
 constexpr std::uint8_t beyond_fit_flag = 0x04;
 constexpr int bp_level_shift = 3;
 constexpr std::uint8_t limits_not_met_flag = 0x20;
+constexpr std::uint8_t unsolved_flag = 0x40;
 
 // Every LimitBreak bit fits in a point's byte.
 static_assert(stops_unable_to_compute <= 0x80);
@@ -33,6 +34,14 @@ struct ValueRange {
   bool is_empty() const { return lowest > highest; }
 };
 
+// The given case's column of `source` of the fit at `input_index`, or
+// null: a fit without --uncertainty has no low and high.
+const TableColumn* fit_column(const TableLayout& layout, TableColumn::Source source, int input_index) {
+  for (const TableColumn& c : layout.columns)
+    if (c.source == source && c.input_index == input_index && !c.is_of_changed) return &c;
+  return nullptr;
+}
+
 }  // namespace
 
 PointFlags PointFlags::of(const TableRow& row) {
@@ -43,6 +52,7 @@ PointFlags PointFlags::of(const TableRow& row) {
     flags = static_cast<std::uint8_t>(flags | level << bp_level_shift);
   }
   if (row.power && row.power->is_limits_not_met) flags |= limits_not_met_flag;
+  if (!row.is_fit_met()) flags |= unsolved_flag;
   return {flags};
 }
 
@@ -50,6 +60,7 @@ PointStatus PointFlags::status() const { return static_cast<PointStatus>(bits & 
 int PointFlags::bp_level() const { return bits >> bp_level_shift & 3; }
 bool PointFlags::is_beyond_fit() const { return (bits & beyond_fit_flag) != 0; }
 bool PointFlags::is_limits_not_met() const { return (bits & limits_not_met_flag) != 0; }
+bool PointFlags::is_unsolved() const { return (bits & unsolved_flag) != 0; }
 
 ChartPoints::ChartPoints(const TableRequest& request, const TableLayout& layout, const Series* series)
     : cases(request.has_changes() ? 2 : 1),
@@ -59,6 +70,12 @@ ChartPoints::ChartPoints(const TableRequest& request, const TableLayout& layout,
       is_series(series != nullptr),
       is_time_axis(series && series->has_label) {
   for (std::size_t place : request.plot_figures) figures.push_back(layout.columns[place]);
+  for (std::size_t panel = 0; panel < figures.size(); ++panel) {
+    if (figures[panel].source != TableColumn::Source::fitted_input) continue;
+    const TableColumn* low = fit_column(layout, TableColumn::Source::fit_low, figures[panel].input_index);
+    const TableColumn* high = fit_column(layout, TableColumn::Source::fit_high, figures[panel].input_index);
+    if (low && high) bands.push_back({panel, *low, *high});
+  }
 }
 
 void ChartPoints::add(const TableRow& row, const TableRow* changed, std::string_view label) {
@@ -89,6 +106,10 @@ void ChartPoints::add(const TableRow& row, const TableRow* changed, std::string_
     flags.push_back(PointFlags::of(r));
     if (is_max_power) bindings.push_back(static_cast<std::uint8_t>(r.power ? r.power->binding : 0));
   }
+  const TableLine line{row};
+  for (const ChartBand& band : bands)
+    for (const TableColumn* edge : {&band.low, &band.high})
+      band_values.push_back(column_value(*edge, line).value_or(std::numeric_limits<float>::quiet_NaN()));
 }
 
 void ChartPoints::finish() {
@@ -109,6 +130,19 @@ PlotWindow ChartPoints::y_window(std::size_t panel) const {
       drawn.add(v);
       if (flag(point, c).is_in_y_range()) in_range.add(v);
     }
+  // A band's edges are the given case's, drawn where the row is.
+  for (std::size_t band = 0; band < bands.size(); ++band) {
+    if (bands[band].panel != panel) continue;
+    for (std::size_t point = 0; point < point_count(); ++point) {
+      if (!is_drawable(point, 0, panel)) continue;
+      for (bool is_high : {false, true}) {
+        const float edge = band_edge(point, band, is_high);
+        if (!std::isfinite(edge)) continue;
+        drawn.add(edge);
+        if (flag(point, 0).is_in_y_range()) in_range.add(edge);
+      }
+    }
+  }
   const ValueRange& range = in_range.is_empty() ? drawn : in_range;
   if (range.is_empty()) return plot_y_window(0, 0);  // nothing computed
   return plot_y_window(range.lowest, range.highest);

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "table/chart_axis.h"
@@ -57,6 +59,7 @@ enum Colour : PLINT {
   stopped_unable_to_compute,
   shutdown,
   lane_slot,      // set to each curve's colour in turn
+  band_slot,      // set to each curve's colour in turn, see-through, for its bands
   colour_count,
 };
 // No band at a point.
@@ -76,8 +79,13 @@ constexpr PaletteEntry palette[] = {
     {bound_bp, {204, 121, 167}, 1},    {bound_rise, {0, 158, 115}, 1},
     {bound_outlet, {86, 180, 233}, 1}, {stopped_not_converged, {170, 170, 170}, 1},
     {stopped_unable_to_compute, {85, 85, 85}, 1}, {shutdown, {213, 94, 0}, 1},
-    {lane_slot, {0, 0, 0}, 1},
+    {lane_slot, {0, 0, 0}, 1},         {band_slot, {0, 0, 0}, 1},
 };
+
+// How opaque a fitted input's band is over its curve's panel, and how wide
+// the band of a row alone is, page units.
+constexpr double band_alpha = 0.25;
+constexpr double lone_band_units = 1.6;
 
 // The colour of each BindingBand, in its order; none for no band.
 constexpr PLINT binding_colours[binding_band_count] = {
@@ -210,6 +218,7 @@ class ChartRenderer {
   void draw_bands(const Frame& f, std::size_t block, double y_low, double y_high, ColourOf colour_of) const;
   void draw_panel(const Frame& f, std::size_t panel) const;
   void draw_curve(const Frame& f, std::size_t panel, std::size_t block, std::size_t c) const;
+  void draw_fit_band(const Frame& f, std::size_t band, std::size_t block) const;
   double mark_y(const Frame& f, std::size_t panel, double figure) const;
   std::size_t strip_lane_count(const Frame& f) const;
   void draw_strip(const Frame& f) const;
@@ -219,10 +228,12 @@ class ChartRenderer {
   std::string strip_lane_name(const Frame& f, std::size_t lane) const;
   void draw_legend(const Frame& f) const;
   void draw_legend_curves(LegendRows& rows) const;
+  void draw_legend_bands(LegendRows& rows) const;
   void draw_legend_marks(LegendRows& rows) const;
   void draw_legend_levels(LegendRows& rows) const;
   void draw_legend_bindings(const Frame& f, LegendRows& rows) const;
   void select_lane_colour(std::size_t block, std::size_t c) const;
+  void select_band_colour(std::size_t block) const;
 };
 
 Frame ChartRenderer::frame() const {
@@ -316,6 +327,14 @@ void ChartRenderer::select_lane_colour(std::size_t block, std::size_t c) const {
   plcol0(lane_slot);
 }
 
+// The given case's curve colour of `block`, see-through: bands are the
+// given case's alone.
+void ChartRenderer::select_band_colour(std::size_t block) const {
+  PlotColour rgb = lane_colour(block, points.block_count(), false);
+  plscol0a(band_slot, rgb.red, rgb.green, rgb.blue, band_alpha);
+  plcol0(band_slot);
+}
+
 // Where a mark of `figure` stands on panel `panel`'s y axis: at its value,
 // or, for a value beyond the axis (a trip's zero output), on the edge it
 // lies beyond, by half a mark inside, so that the frame shows it whole.
@@ -366,6 +385,46 @@ void ChartRenderer::draw_curve(const Frame& f, std::size_t panel, std::size_t bl
   flush();
 }
 
+// A band of one curve: each run of rows that have both edges filled from
+// its high edge, row by row, back along its low one; a row alone is a bar
+// as wide as a curve's line. A row without figures, or whose edges could
+// not be found, breaks the band.
+void ChartRenderer::draw_fit_band(const Frame& f, std::size_t band, std::size_t block) const {
+  const std::size_t panel = points.bands[band].panel;
+  const PlotBox& box = f.layout.panels[panel];
+  const double lone_half_width = lone_band_units / 2 * (f.x_window.high - f.x_window.low) / (box.right - box.left);
+  select_band_colour(block);
+  // The run's corners, x and point, left to right: a row alone stands
+  // for a run from half a bar's width before it to as far after it.
+  std::vector<std::pair<PLFLT, std::size_t>> run;
+  auto flush = [&] {
+    if (run.size() == 1) {
+      const auto [at, point] = run.front();
+      run = {{at - lone_half_width, point}, {at + lone_half_width, point}};
+    }
+    std::vector<PLFLT> xs, ys;
+    for (const auto& [at, point] : run) {
+      xs.push_back(at);
+      ys.push_back(points.band_edge(point, band, true));
+    }
+    for (auto corner = run.rbegin(); corner != run.rend(); ++corner) {
+      xs.push_back(corner->first);
+      ys.push_back(points.band_edge(corner->second, band, false));
+    }
+    if (!run.empty()) plfill(static_cast<PLINT>(xs.size()), xs.data(), ys.data());
+    run.clear();
+  };
+  for (std::size_t point = points.block_starts[block]; point < points.block_end(block); ++point) {
+    const bool has_band = points.is_drawable(point, 0, panel) && std::isfinite(points.band_edge(point, band, false)) &&
+                          std::isfinite(points.band_edge(point, band, true));
+    if (has_band)
+      run.emplace_back(points.x[point], point);
+    else
+      flush();
+  }
+  flush();
+}
+
 void ChartRenderer::draw_panel(const Frame& f, std::size_t panel) const {
   const PlotWindow& y = f.y_windows[panel];
   set_viewport(f, f.layout.panels[panel]);
@@ -385,8 +444,13 @@ void ChartRenderer::draw_panel(const Frame& f, std::size_t panel) const {
   plslabelfunc(nullptr, nullptr);
   std::string title = figure_title(points.figures[panel]);
   plmtex("l", title_units / body_text_units, 0.5, 0.5, plplot_text(title).c_str());
+  // Bands under every curve.
+  for (std::size_t band = 0; band < points.bands.size(); ++band)
+    if (points.bands[band].panel == panel)
+      for (std::size_t block = 0; block < points.block_count(); ++block) draw_fit_band(f, band, block);
   for (std::size_t block = 0; block < points.block_count(); ++block)
-    for (std::size_t c = 0; c < points.cases; ++c) draw_curve(f, panel, block, c);
+    for (std::size_t c = 0; c < points.cases; ++c)
+      if (points.has_curve(panel, c)) draw_curve(f, panel, block, c);
 }
 
 // The strip's lanes: one per curve, or with --max-power a group of one
@@ -515,6 +579,7 @@ void ChartRenderer::draw_legend(const Frame& f) const {
   LegendRows rows{width, height - 10};
   text_height(body_text_units);
   draw_legend_curves(rows);
+  draw_legend_bands(rows);
   rows.y -= legend_row / 2;
   draw_legend_marks(rows);
   draw_legend_levels(rows);
@@ -552,6 +617,15 @@ void legend_swatch(const LegendRows& rows, PLINT colour) {
   plfill(4, xs, ys);
 }
 
+// Each band, in the first curve's colour.
+void ChartRenderer::draw_legend_bands(LegendRows& rows) const {
+  for (std::size_t band = 0; band < points.bands.size(); ++band) {
+    select_band_colour(0);
+    legend_swatch(rows, band_slot);
+    rows.text(captions.band_name(points, band));
+  }
+}
+
 // The marks that the chart holds.
 void ChartRenderer::draw_legend_marks(LegendRows& rows) const {
   struct MarkEntry {
@@ -562,7 +636,8 @@ void ChartRenderer::draw_legend_marks(LegendRows& rows) const {
                        {not_converged_mark, not_converged_status, false},
                        {tripped_mark, tripped_status, false},
                        {limits_not_met_mark, limits_not_met_status, false},
-                       {failed_mark, unable_to_compute_text, false}};
+                       {failed_mark, unable_to_compute_text, false},
+                       {unsolved_mark, no_solution_status, false}};
   for (PointFlags flags : points.flags) {
     std::string_view mark = mark_of(flags);
     for (MarkEntry& m : marks) m.is_present = m.is_present || m.glyph == mark;

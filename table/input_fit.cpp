@@ -30,12 +30,13 @@ float value_at(const PlantState& start, std::span<const InputSetting> point, con
 
 namespace {
 
+// Why a fit was not met, after no_solution_status.
 std::string_view outcome_text(TargetOutcome outcome) {
   switch (outcome) {
     case TargetOutcome::met: return {};
-    case TargetOutcome::above_range: return "no solution: target above range";
-    case TargetOutcome::below_range: return "no solution: target below range";
-    case TargetOutcome::not_converged: return "no solution: not converged";
+    case TargetOutcome::above_range: return ": target above range";
+    case TargetOutcome::below_range: return ": target below range";
+    case TargetOutcome::not_converged: return ": not converged";
   }
   return {};
 }
@@ -43,7 +44,9 @@ std::string_view outcome_text(TargetOutcome outcome) {
 }  // namespace
 
 std::string fit_status_text(const FitResult& fit) {
-  std::string text(outcome_text(fit.outcome));
+  if (fit.is_met()) return {};
+  std::string text(no_solution_status);
+  text += outcome_text(fit.outcome);
   if (fit.failed_figure) {
     text += " (";
     text += fit.failed_figure->name;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/plant_state.h"
@@ -35,6 +36,9 @@ struct FitResult {
   std::array<std::optional<float>, max_input_fits> lows, highs;  // --uncertainty: the values at the target less and plus U
   bool is_met() const { return outcome == TargetOutcome::met; }
 };
+
+// How the status of a point whose fits were not met begins.
+inline constexpr std::string_view no_solution_status = "no solution";
 
 // The status of a point whose fits were not met: "no solution: target
 // above range", "no solution: target below range", "no solution: not

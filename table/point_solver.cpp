@@ -73,8 +73,7 @@ void FitSolver::solve(const StudyPoint& point, SolvedPoint& solved) const {
   if (fit.is_met()) {
     forward_.solve(at_values, solved);
   } else {
-    solved.given = TableRow{};
-    solved.given.status = PointStatus::unable_to_compute;
+    solved.given = unsolved_row(point.inputs);
   }
   solved.given.fit = fit;
 }

@@ -190,9 +190,17 @@ const TableColumn* column_named(const TableLayout& layout, std::string_view csv_
 }
 
 bool is_chart_figure(const TableColumn& column) {
+  using Source = TableColumn::Source;
   if (column.is_of_changed) return false;
-  return column.source == TableColumn::Source::result || column.source == TableColumn::Source::max_power_level ||
-         column.source == TableColumn::Source::lost_mwe;
+  return column.source == Source::result || column.source == Source::max_power_level ||
+         column.source == Source::lost_mwe || column.source == Source::fitted_input ||
+         column.source == Source::residual;
+}
+
+bool is_fit_column(const TableColumn& column) {
+  using Source = TableColumn::Source;
+  return column.source == Source::fitted_input || column.source == Source::residual ||
+         column.source == Source::fit_low || column.source == Source::fit_high;
 }
 
 void resolve_plot_figures(TableRequest& request, const TableLayout& layout) {
@@ -274,6 +282,7 @@ void add_fit_columns(TableLayout& layout, std::span<const InputFit> fits) {
     const std::string name(input.name);
     inputs.push_back({TableColumn::Source::fitted_input, static_cast<int>(k), 0, name, name, std::string(input.mask),
                       text_width(name, input.mask)});
+    inputs.back().unit = input.unit;
     const Figure& figure = result_figures[fits[k].figure];
     std::string residual_name(figure.name);
     residual_name += "_residual";
@@ -281,6 +290,7 @@ void add_fit_columns(TableLayout& layout, std::span<const InputFit> fits) {
     residual_heading += " res";
     after.push_back({TableColumn::Source::residual, static_cast<int>(k), 0, residual_name, residual_heading,
                      std::string(figure.mask), text_width(residual_heading, figure.mask)});
+    after.back().unit = figure.unit;
     if (!fits[k].uncertainty) continue;
     for (const auto& [source, suffix] : {std::pair{TableColumn::Source::fit_low, "_low"}, std::pair{TableColumn::Source::fit_high, "_high"}}) {
       std::string band = name;
@@ -301,7 +311,8 @@ void add_changed_counterpart(TableLayout& layout, TableColumn column) {
   layout.columns.push_back(std::move(column));
 }
 
-std::string table_preamble(const TableRequest& request, const PlantState& start, const Series* series) {
+std::string table_preamble(const TableRequest& request, const PlantState& start, const Series* series,
+                           FitLines fit_lines) {
   if (request.is_csv) return {};
   std::string text;
   if (series) {
@@ -337,7 +348,7 @@ std::string table_preamble(const TableRequest& request, const PlantState& start,
   }
   for (std::size_t i = 0; i < request.fits.size(); ++i) {
     const InputFit& fit = request.fits[i];
-    text += i ? ", " : "\nFitted: ";
+    text += i && fit_lines == FitLines::joined ? ", " : "\nFitted: ";
     text += fit.input->name;
     text += " from ";
     text += shortest_single(fit.low);

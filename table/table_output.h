@@ -112,10 +112,16 @@ TableLayout table_layout(const TableRequest& request, const Series* series = nul
 const TableColumn* column_named(const TableLayout& layout, std::string_view csv_name);
 
 // Whether a chart can draw the column as a figure of each case: a figure
-// of the plant, or with --max-power the power found and the output lost.
-// The changed case's own columns are none: the changed case's curve of the
+// of the plant, with --max-power the power found and the output lost, and
+// with --solve a fitted input's value and its figure's residual. The
+// changed case's own columns are none: the changed case's curve of the
 // same figure draws them.
 bool is_chart_figure(const TableColumn& column);
+
+// Whether the column is a fit's (--solve): read from the row whose inputs
+// were fitted. The changed case, solved at the values found, fits nothing
+// of its own and has none.
+bool is_fit_column(const TableColumn& column);
 
 // Sets request.plot_figures from its names (gross MWe and gain or loss per
 // day when none is given): each must name a column of `layout` that a
@@ -138,9 +144,14 @@ void add_fit_columns(TableLayout& layout, std::span<const InputFit> fits);
 // Appends the changed case's own value of a column a solver added.
 void add_changed_counterpart(TableLayout& layout, TableColumn column);
 
-// Text only: the series, the baseline, the change and the inputs that stay
-// fixed, ending with a blank line. Empty for CSV.
-std::string table_preamble(const TableRequest& request, const PlantState& start, const Series* series = nullptr);
+// How the preamble gives two fits: on its one "Fitted:" line, or each on a
+// "Fitted:" line of its own (a chart's header, whose lines are not wrapped).
+enum class FitLines { joined, one_each };
+
+// Text only: the series, the baseline, the change, the fits and the inputs
+// that stay fixed, ending with a blank line. Empty for CSV.
+std::string table_preamble(const TableRequest& request, const PlantState& start, const Series* series = nullptr,
+                           FitLines fit_lines = FitLines::joined);
 
 // The CSV header row, with its line end.
 std::string csv_heading(const TableLayout& layout);

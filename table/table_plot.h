@@ -6,17 +6,19 @@
 // the rows' labels as times when every label is an ISO 8601 date or
 // date-time (table/chart_time.h), else the row number (1-based, whole
 // numbers only). A chosen figure is a column of the study's table, read
-// from each case's row as the table reads it: a figure of the plant, or
-// at the highest power within the limits (--max-power) the power found
-// and the output lost. Each has a panel of its own, stacked on one
-// shared x axis, with the figure's heading and unit on its y axis: stacked
-// rather than on a left and a right axis of one frame, so that no curve can
-// be read against the other figure's axis, as a grid's many curves or a
-// changed case would invite (and gross MWe and gain or loss, the defaults,
-// differ only by a scale and would lie on top of each other). A curve (a
-// lane) is one case of one outer value: one for a sweep or a series, one
-// per outer value for a grid, each twice with --change (the given and the
-// changed case).
+// from each case's row as the table reads it: a figure of the plant, at
+// the highest power within the limits (--max-power) the power found and
+// the output lost, and with inputs fitted to readings (--solve) a fitted
+// input's value and its figure's residual, which are the given case's
+// alone (the changed case fits nothing). Each has a panel of its own,
+// stacked on one shared x axis, with the figure's heading and unit on its
+// y axis: stacked rather than on a left and a right axis of one frame, so
+// that no curve can be read against the other figure's axis, as a grid's
+// many curves or a changed case would invite (and gross MWe and gain or
+// loss, the defaults, differ only by a scale and would lie on top of each
+// other). A curve (a lane) is one case of one outer value: one for a sweep
+// or a series, one per outer value for a grid, each twice with --change
+// (the given and the changed case).
 //
 // A curve joins its sound rows by a line. A row beyond the curves' fitted
 // range, one that tripped the reactor (backpressure level 3), one that did
@@ -29,24 +31,30 @@
 // down nor stopped short of converging (all its values when there are none
 // such): a trip's zero output would otherwise flatten every curve. A mark
 // whose figure lies beyond the axis sits on the panel's edge, whole inside
-// the frame. Below the panels a strip shows each curve's backpressure
-// alarm level along x; at the highest power within the limits, whose
-// levels the limits hold, it shows instead what bound each row's power, a
-// group of lanes per curve with one lane per kind of limit
-// (table/chart_binding.h). With a single outer value the panels are shaded
-// with the given case's levels too. A legend names the curves, the marks,
-// the levels and what bound the power present; the title and the lines
-// under it say what was computed (the table preamble's baseline, change
-// and fixed inputs, and the limits of --max-power). The x labels are
-// spaced by their width (table/chart_axis.h).
+// the frame. A row whose targets were not met (no solution) has no
+// figures: its mark, a mark of its own, stands in the bottom margin too. A
+// fitted input whose reading may be off (--uncertainty) has a band under
+// its curve, see-through in the curve's colour, from each row's low value
+// to its high one; a row without them breaks it. Below the panels a strip
+// shows each curve's backpressure alarm level along x; at the highest
+// power within the limits, whose levels the limits hold, it shows instead
+// what bound each row's power, a group of lanes per curve with one lane
+// per kind of limit (table/chart_binding.h). With a single outer value the
+// panels are shaded with the given case's levels too. A legend names the
+// curves, the marks, the levels and what bound the power present; the
+// title and the lines under it say what was computed (the table preamble's
+// baseline, change, fits, each on a line of its own, and fixed inputs, and
+// the limits of --max-power; the title names each fitted input and its
+// figure). The x labels are spaced by their width (table/chart_axis.h).
 //
 // Coordinates: page units (SVG and PDF points; a PNG has one and a half
 // pixels to the unit) from the page's bottom-left corner; PLplot's SVG
 // writes them so, under one flipping transform. In the SVG each curve's
 // line is a run of polylines in the curve's colour (PLplot splits a long
-// one into pieces that share their end points) and each mark or dot a text
-// glyph whose transform is placed at the point, so that a chart can be
-// read back.
+// one into pieces that share their end points), each mark or dot a text
+// glyph whose transform is placed at the point, and each run of a band a
+// filled polyline in the curve's colour, along its high edge and back
+// along its low one, so that a chart can be read back.
 //
 // The file: the chart is written to a new file beside FILE and renamed
 // onto it when complete (table/chart_file.h), so that a chart that fails or

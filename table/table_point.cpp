@@ -76,18 +76,21 @@ namespace {
 // swept values.
 TableRow solve_from(PlantState s, std::span<const InputSetting> shown) {
   SilentHost host;
-  TableRow row;
-  for (std::size_t i = 0; i < shown.size() && i < row.swept_values.size(); ++i) row.swept_values[i] = shown[i].value;
+  TableRow row = unsolved_row(shown);
   RowDisplay display(row);
-  if (!run_pass(s, host, display)) {
-    row.status = PointStatus::unable_to_compute;
-    return row;
-  }
+  if (!run_pass(s, host, display)) return row;
   row.status = s.not_converged == 1 ? PointStatus::not_converged : PointStatus::settled;
   return row;
 }
 
 }  // namespace
+
+TableRow unsolved_row(std::span<const InputSetting> swept) {
+  TableRow row;
+  row.status = PointStatus::unable_to_compute;
+  for (std::size_t i = 0; i < swept.size() && i < row.swept_values.size(); ++i) row.swept_values[i] = swept[i].value;
+  return row;
+}
 
 TableRow solve_point(const PlantState& start, std::span<const InputSetting> swept) {
   PlantState s = start;

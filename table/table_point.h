@@ -69,6 +69,11 @@ PlantState table_start_state(const TableRequest& request);
 // swept values are those of `swept`, in order; its marginal is empty.
 TableRow solve_point(const PlantState& start, std::span<const InputSetting> swept);
 
+// A row that could not be computed, with no figures and the swept values
+// of `swept` as solve_point gives them: the row of a point whose fits
+// were not met, and every pass's row until the pass completes.
+TableRow unsolved_row(std::span<const InputSetting> swept);
+
 // The change of gain or loss per unit of the swept input `axis` from one
 // row to the next, as a single; empty when either row is not settled or
 // the quotient is no finite single.

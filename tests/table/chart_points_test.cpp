@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,7 @@ ChartPoints chart_points(std::vector<std::string_view> args, const Series* serie
   TableRequest request = parse_table_args(args);
   TableLayout layout = table_layout(request, series);
   if (request.wants_max_power) add_max_power_columns(layout, false);
+  if (request.has_fits()) add_fit_columns(layout, request.fits);
   resolve_plot_figures(request, layout);
   return ChartPoints(request, layout, series);
 }
@@ -235,6 +237,61 @@ TEST(ChartPoints, MaxPowerCaseKeepsWhatBoundItAndAShutdownIsAMarkOffTheYAxis) {
   EXPECT_EQ(mark_of(PointFlags::of(max_power_row(0, 0.25f, stops_unable_to_compute, true,
                                                   PointStatus::unable_to_compute))),
             failed_mark);
+}
+
+// A row whose inputs were fitted, at `value` with its band from `low` to
+// `high` (none when either is none); its targets not met when `outcome`
+// says so, with no figures.
+TableRow fitted_row(float mwe, float value, std::optional<float> low, std::optional<float> high,
+                    TargetOutcome outcome = TargetOutcome::met) {
+  TableRow row = row_of({mwe, 2, 0, outcome == TargetOutcome::met ? PointStatus::settled : PointStatus::unable_to_compute});
+  FitResult fit;
+  fit.outcome = outcome;
+  fit.count = 1;
+  fit.values[0] = value;
+  fit.lows[0] = low;
+  fit.highs[0] = high;
+  row.fit = fit;
+  return row;
+}
+
+// With --solve a fitted input is a figure of the given case alone, its
+// band's edges read beside it and spanning its y axis; a row whose target
+// was not met is a mark of its own, before a failure's, in every case.
+TEST(ChartPoints, FittedInputIsTheGivenCasesWithItsBandAndAnUnsolvedRowIsAMark) {
+  ChartPoints points = chart_points({"circ_gpm=250000:350000:50000", "--solve", "intake_temp_f:backpressure=3",
+                                     "--uncertainty", "backpressure=0.1", "--change", "cleanliness=-0.1",
+                                     "--plot-figures", "gross_mwe,intake_temp_f"});
+  ASSERT_EQ(points.bands.size(), 1u);
+  EXPECT_EQ(points.bands[0].panel, 1u);
+  EXPECT_EQ(points.bands[0].low.csv_name, "intake_temp_f_low");
+  EXPECT_EQ(points.bands[0].high.csv_name, "intake_temp_f_high");
+  EXPECT_TRUE(points.has_curve(0, 1));
+  EXPECT_FALSE(points.has_curve(1, 1));
+  EXPECT_TRUE(points.has_curve(1, 0));
+
+  const TableRow unsolved = fitted_row(0, 29, std::nullopt, std::nullopt, TargetOutcome::above_range);
+  const TableRow changed = row_of({640, 2.5f, 1, PointStatus::settled, false, {300000}});
+  points.add(fitted_row(650, 70, 68, 73), &changed, {});
+  points.add(unsolved, &unsolved, {});
+  points.add(fitted_row(651, 75.5f, 74, std::nullopt), &changed, {});
+
+  EXPECT_EQ(hex(points.value(0, 0, 1)), hex(70.0f));
+  EXPECT_TRUE(std::isnan(points.value(0, 1, 1)));  // the changed row fits nothing
+  EXPECT_EQ(hex(points.value(0, 1, 0)), hex(640.0f));
+  EXPECT_EQ(hex(points.band_edge(0, 0, false)), hex(68.0f));
+  EXPECT_EQ(hex(points.band_edge(0, 0, true)), hex(73.0f));
+  EXPECT_TRUE(std::isnan(points.band_edge(1, 0, false)));  // no solution, no band
+  EXPECT_TRUE(std::isnan(points.band_edge(2, 0, true)));
+  for (std::size_t c = 0; c < 2; ++c) {
+    EXPECT_TRUE(points.flag(1, c).is_unsolved());
+    EXPECT_EQ(mark_of(points.flag(1, c)), unsolved_mark);
+    EXPECT_FALSE(points.is_drawable(1, c, 1));
+    EXPECT_EQ(mark_of(points.flag(0, c)), "");
+  }
+  // 68 to 75.5, the band's low edge among them, widened by a twentieth.
+  EXPECT_EQ(points.y_window(1).low, 68 - 7.5 / 20);
+  EXPECT_EQ(points.y_window(1).high, 75.5 + 7.5 / 20);
 }
 
 }  // namespace
