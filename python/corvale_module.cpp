@@ -70,9 +70,9 @@ void feed_frame(const std::vector<FrameColumn>& frame, SeriesBuilder& builder) {
     for (std::size_t c = 0; c < frame.size(); ++c) {
       at.column = static_cast<long>(c) + 1;
       if (numbers[c]) {
-        const auto [end, ec] = std::to_chars(text, text + sizeof text, numbers[c][row]);
+        // 64 bytes hold any double's shortest form.
+        const char* end = std::to_chars(text, text + sizeof text, numbers[c][row]).ptr;
         builder.take_field(std::string_view(text, static_cast<std::size_t>(end - text)), at);
-        (void)ec;
       } else {
         builder.take_field(frame[c].texts[row], at);
       }

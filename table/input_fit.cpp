@@ -19,13 +19,6 @@ std::optional<float> figure_of(const TableRow& row, std::size_t figure) {
   return row.figures[figure];
 }
 
-// An input's value at the point: its last setting there, else the start's.
-float value_at(const PlantState& start, std::span<const InputSetting> point, const OperatorInput& input) {
-  for (auto setting = point.rbegin(); setting != point.rend(); ++setting)
-    if (setting->input == &input) return setting->value;
-  return (start.*input.field).value();
-}
-
 }  // namespace
 
 namespace {

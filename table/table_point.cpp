@@ -98,17 +98,11 @@ TableRow solve_point(const PlantState& start, std::span<const InputSetting> swep
   return solve_from(s, swept);
 }
 
-namespace {
-
-// An input's value at the point that sets `point` on top of `start`: its
-// last setting there (as apply_inputs leaves it), else the start's.
 float value_at(const PlantState& start, std::span<const InputSetting> point, const OperatorInput& input) {
   for (auto setting = point.rbegin(); setting != point.rend(); ++setting)
     if (setting->input == &input) return setting->value;
   return (start.*input.field).value();
 }
-
-}  // namespace
 
 void changed_inputs(const PlantState& start, std::span<const InputSetting> point, std::span<const InputChange> changes,
                     std::string_view where, std::vector<InputSetting>& changed) {

@@ -79,6 +79,10 @@ TableRow unsolved_row(std::span<const InputSetting> swept);
 // the quotient is no finite single.
 std::optional<float> marginal_gain(const TableRow& before, const TableRow& after, int axis);
 
+// An input's value at the point that sets `point` on top of `start`: its
+// last setting there (as apply_inputs leaves it), else the start's.
+float value_at(const PlantState& start, std::span<const InputSetting> point, const OperatorInput& input);
+
 // Sets each input of `settings` in the plant.
 void apply_inputs(PlantState& s, std::span<const InputSetting> settings);
 

@@ -142,22 +142,15 @@ void add_point_assignment(TableRequest& r, const OperatorInput& input, std::stri
   r.sweeps.push_back(parse_sweep(input, text, arg));
 }
 
-void add_change(TableRequest& r, std::string_view arg) {
+// --change NAME=DELTA, or with `is_set` --change-to NAME=VALUE.
+void add_change(TableRequest& r, std::string_view arg, bool is_set) {
   std::size_t equals = arg.find('=');
-  if (equals == std::string_view::npos) fail(arg, "--change takes NAME=DELTA");
+  if (equals == std::string_view::npos) fail(arg, is_set ? "--change-to takes NAME=VALUE" : "--change takes NAME=DELTA");
   const OperatorInput& input = input_named(arg.substr(0, equals), arg);
   bool is_changed = std::any_of(r.changes.begin(), r.changes.end(), [&](const InputChange& c) { return c.input == &input; });
   if (is_changed) fail(arg, std::string(input.name) + " is changed twice");
-  r.changes.push_back({&input, parse_number<float>(arg.substr(equals + 1), arg)});
-}
-
-void add_change_to(TableRequest& r, std::string_view arg) {
-  std::size_t equals = arg.find('=');
-  if (equals == std::string_view::npos) fail(arg, "--change-to takes NAME=VALUE");
-  const OperatorInput& input = input_named(arg.substr(0, equals), arg);
-  bool is_changed = std::any_of(r.changes.begin(), r.changes.end(), [&](const InputChange& c) { return c.input == &input; });
-  if (is_changed) fail(arg, std::string(input.name) + " is changed twice");
-  r.changes.push_back({&input, parse_setting(input, arg.substr(equals + 1), arg).value, true});
+  const std::string_view text = arg.substr(equals + 1);
+  r.changes.push_back({&input, is_set ? parse_setting(input, text, arg).value : parse_number<float>(text, arg), is_set});
 }
 
 // The result figure named `name` that a fit may aim at: any but the alarm
@@ -201,19 +194,14 @@ void add_fit(TableRequest& r, std::string_view arg) {
   r.fits.push_back(fit);
 }
 
-// The place among the fits of the input or figure named before '=' in `arg`.
-std::size_t fit_of_input(const TableRequest& r, std::string_view arg, std::string_view option) {
+// The place among the fits of the one whose input (or, without
+// `is_input`, figure) is named before '=' in `arg`.
+std::size_t fit_named(const TableRequest& r, std::string_view arg, std::string_view option, bool is_input) {
   const std::string_view name = arg.substr(0, arg.find('='));
   for (std::size_t k = 0; k < r.fits.size(); ++k)
-    if (r.fits[k].input->name == name) return k;
-  fail(std::string(option) + " " + std::string(arg), quoted(name, " is not an input of --solve"));
-}
-
-std::size_t fit_of_figure(const TableRequest& r, std::string_view arg, std::string_view option) {
-  const std::string_view name = arg.substr(0, arg.find('='));
-  for (std::size_t k = 0; k < r.fits.size(); ++k)
-    if (result_figures[r.fits[k].figure].name == name) return k;
-  fail(std::string(option) + " " + std::string(arg), quoted(name, " is not a figure of --solve"));
+    if ((is_input ? r.fits[k].input->name : result_figures[r.fits[k].figure].name) == name) return k;
+  fail(std::string(option) + " " + std::string(arg),
+       quoted(name, is_input ? " is not an input of --solve" : " is not a figure of --solve"));
 }
 
 // A positive finite amount after the '=' of `arg`.
@@ -231,7 +219,7 @@ void resolve_fit_options(TableRequest& r, const std::vector<std::string_view>& w
                          const std::vector<std::string_view>& tolerances, const std::vector<std::string_view>& uncertainties) {
   std::vector<const InputFit*> narrowed;
   for (std::string_view arg : withins) {
-    InputFit& fit = r.fits[fit_of_input(r, arg, "--within")];
+    InputFit& fit = r.fits[fit_named(r, arg, "--within", true)];
     const std::string where = "--within " + std::string(arg);
     if (std::find(narrowed.begin(), narrowed.end(), &fit) != narrowed.end())
       fail(where, std::string(fit.input->name) + " is narrowed twice");
@@ -260,7 +248,7 @@ void resolve_fit_options(TableRequest& r, const std::vector<std::string_view>& w
   auto set_amounts = [&r](const std::vector<std::string_view>& given, std::string_view option, auto set) {
     std::vector<std::size_t> seen;
     for (std::string_view arg : given) {
-      const std::size_t k = fit_of_figure(r, arg, option);
+      const std::size_t k = fit_named(r, arg, option, false);
       if (std::find(seen.begin(), seen.end(), k) != seen.end()) fail(std::string(option) + " " + std::string(arg), "given twice");
       seen.push_back(k);
       set(r.fits[k], positive_amount(arg, option));
@@ -468,8 +456,8 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
           if (arg.empty()) throw TableUsageError("--series must be followed by a file name (- for standard input)");
           r.series_path = std::string(arg);
           break;
-        case Awaits::change: add_change(r, arg); break;
-        case Awaits::change_to: add_change_to(r, arg); break;
+        case Awaits::change: add_change(r, arg, false); break;
+        case Awaits::change_to: add_change(r, arg, true); break;
         case Awaits::solve: add_fit(r, arg); break;
         case Awaits::within: withins.push_back(arg); break;
         case Awaits::tolerance: tolerances.push_back(arg); break;

@@ -25,8 +25,8 @@ using test::Drawn;
 using test::Point;
 using test::TempDir;
 
-constexpr std::string_view given_blue = "#1F54A8";
-constexpr std::string_view changed_magenta = "#B0268C";
+using test::given_blue;
+using test::changed_magenta;
 
 // The points of the lines drawn in `colour` that begin inside the panel, in
 // page units, in the order drawn.

@@ -32,8 +32,8 @@ using test::CurvePoint;
 using test::Drawn;
 using test::TempDir;
 
-constexpr std::string_view given_blue = "#1F54A8";
-constexpr std::string_view changed_magenta = "#B0268C";
+using test::given_blue;
+using test::changed_magenta;
 
 // The width of the band of a row alone, page units.
 constexpr double lone_band_units = 1.6;

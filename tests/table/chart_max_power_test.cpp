@@ -31,8 +31,8 @@ using test::CurvePoint;
 using test::Drawn;
 using test::TempDir;
 
-constexpr std::string_view given_blue = "#1F54A8";
-constexpr std::string_view changed_magenta = "#B0268C";
+using test::given_blue;
+using test::changed_magenta;
 
 // The strip's colours, by what bound the power.
 constexpr std::string_view bp_purple = "#CC79A7";

@@ -253,6 +253,11 @@ inline std::vector<FilledBox> fills_within(const std::vector<Drawn>& drawn, cons
 // units.
 inline constexpr double page_units_tolerance = 0.05;
 
+// The colours of a chart's two cases: the given one, and with --change the
+// changed one.
+inline constexpr std::string_view given_blue = "#1F54A8";
+inline constexpr std::string_view changed_magenta = "#B0268C";
+
 inline double tolerance(PlotWindow w, double box_length) {
   return page_units_tolerance * (w.high - w.low) / box_length;
 }

@@ -43,7 +43,7 @@ constexpr std::string_view multiplication_sign = "\u00D7";  // failed
 constexpr std::string_view black_circle = "\u25CF";         // a sound row alone between marks
 
 // The curve of a chart of one outer value.
-constexpr std::string_view given_blue = "#1F54A8";
+using test::given_blue;
 
 // The mark a row's status calls for; empty for a row the line joins.
 std::string_view expected_mark(const std::string& status) {
