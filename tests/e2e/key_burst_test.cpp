@@ -58,13 +58,13 @@ TEST(KeyBurst, KeysOfOneReadEachCountInOrderAsTypedOneAtATime) {
     SCOPED_TRACE(c.name);
     Session burst;
     start(burst);
-    ASSERT_TRUE(burst.wait_for_quiet(std::chrono::milliseconds(100)));
+    ASSERT_TRUE(burst.wait_until_idle());
     burst.send(joined(c.keys));
     ASSERT_TRUE(burst.wait_for_quiet(std::chrono::milliseconds(200)));
 
     Session typed;
     start(typed);
-    ASSERT_TRUE(typed.wait_for_quiet(std::chrono::milliseconds(100)));
+    ASSERT_TRUE(typed.wait_until_idle());
     type_one_at_a_time(typed, c.keys, c.each_changes);
     ASSERT_TRUE(typed.wait_for_quiet(std::chrono::milliseconds(200)));
 
@@ -80,7 +80,7 @@ TEST(KeyBurst, KeysOfOneReadEachCountInOrderAsTypedOneAtATime) {
 TEST(KeyBurst, HelpPageAskedForAgainInABurstShowsAgainAfterItIsLeft) {
   Session s;
   start(s);
-  ASSERT_TRUE(s.wait_for_quiet(std::chrono::milliseconds(100)));
+  ASSERT_TRUE(s.wait_until_idle());
   s.send(joined({alt_h, alt_h, space, f6}));
   ASSERT_TRUE(s.wait_for([&] { return s.text(25, 50, 30) == "Space key to return to program"; }))
       << s.row_text(25);

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -61,23 +60,14 @@ void start_on_design(Session& s) {
   ASSERT_TRUE(s.wait_for([&] { return shows(s, golden::design_screen); })) << screen_text(s);
 }
 
-// Whether the program's main thread sleeps. It blocks only for input, and
-// only after a pass that changed nothing; a write to a full terminal also
-// blocks it, which a quiet terminal rules out.
-bool is_main_thread_sleeping(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  std::size_t end_of_name = line.rfind(')');
-  return end_of_name != std::string::npos && end_of_name + 2 < line.size() && line[end_of_name + 2] == 'S';
-}
-
 // Waits until the program is between passes, waiting for a key. A key that
 // comes then is served at the head of the next pass; one that comes during
 // a pass is served at the step where it finds the pass, and Alt-1 and
-// Alt-C then capture the output that step has reached.
+// Alt-C then capture the output that step has reached, while a key that
+// clears the screen (Alt-1, Alt-C, Alt-R, leaving a help page) sends the
+// write after a placement to row 1, column 1.
 void wait_until_idle(Session& s) {
-  ASSERT_TRUE(s.wait_for([&] { return s.wait_for_quiet(20ms) && is_main_thread_sleeping(s.pid()); }));
+  ASSERT_TRUE(s.wait_until_idle());
 }
 
 // Sends one key and waits until `text` stands at `row`, `col`.
@@ -309,6 +299,7 @@ TEST(OperatorConsole, HelpPagesShowAndReturnToTheMainScreen) {
   };
   for (const auto& page : pages) {
     SCOPED_TRACE(page.title_col);
+    wait_until_idle(s);  // the page left comes back at the head of a pass
     s.send(page.key);
     ASSERT_TRUE(s.wait_for([&] { return shows(s, page.page); })) << screen_text(s);
     for (int col = page.title_col; col < page.title_col + page.title_length; ++col)
@@ -358,6 +349,7 @@ TEST(OperatorConsole, FlowDrivenDownUntilAPassFailsShowsTheFailureScreen) {
   o.rows = 26;
   Session s(o);
   start_on_design(s);
+  wait_until_idle(s);
   s.send(key::alt_h);
   ASSERT_TRUE(s.wait_for([&] { return shows(s, golden::brief_page_text); })) << screen_text(s);
   s.send(" ");

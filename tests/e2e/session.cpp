@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 #ifndef CORVALE_BINARY
@@ -169,6 +170,22 @@ bool Session::wait_for_quiet(std::chrono::milliseconds quiet, std::chrono::milli
     if (Clock::now() - last >= quiet) return true;
   }
   return false;
+}
+
+namespace {
+
+bool is_main_thread_sleeping(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::size_t end_of_name = line.rfind(')');
+  return end_of_name != std::string::npos && end_of_name + 2 < line.size() && line[end_of_name + 2] == 'S';
+}
+
+}  // namespace
+
+bool Session::wait_until_idle(std::chrono::milliseconds deadline) {
+  return wait_for([&] { return wait_for_quiet(20ms) && is_main_thread_sleeping(pid_); }, deadline);
 }
 
 std::string Session::text(int row, int col, int length) const {

@@ -66,6 +66,12 @@ class Session {
   bool wait_for_text(int row, int col, std::string_view text, std::chrono::milliseconds deadline = default_deadline);
   // Pumps until nothing has come for `quiet`, at most `deadline`.
   bool wait_for_quiet(std::chrono::milliseconds quiet, std::chrono::milliseconds deadline = default_deadline);
+  // Pumps until the program is between passes, waiting for a key: a quiet
+  // terminal and a sleeping main thread. The program blocks only for
+  // input, and only after a pass that changed nothing; a write to a full
+  // terminal also blocks it, which a quiet terminal rules out. A quiet
+  // terminal alone is no sign: a pass that changes nothing sends nothing.
+  bool wait_until_idle(std::chrono::milliseconds deadline = default_deadline);
 
   CellView cell(int row, int col) const { return screen_.cell(row, col); }
   std::string text(int row, int col, int length) const;
