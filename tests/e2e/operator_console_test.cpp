@@ -311,11 +311,14 @@ TEST(OperatorConsole, HelpPagesShowAndReturnToTheMainScreen) {
   }
 
   // A keystroke typed on the main screen waits in the queue; the page
-  // asked for next takes it at once and is left.
-  s.send("a");
-  s.send(key::alt_h);
+  // asked for next takes it at once and is left. Both come in one write,
+  // so that the page is asked for before the pass that the keystroke
+  // wakes has begun to draw.
+  wait_until_idle(s);
+  s.send(std::string("a") + std::string(key::alt_h));
   s.wait_for_quiet(200ms);
   EXPECT_TRUE(shows(s, golden::design_screen)) << screen_text(s);
+  wait_until_idle(s);
   s.send(key::alt_h);
   ASSERT_TRUE(s.wait_for([&] { return shows(s, golden::brief_page_text); })) << screen_text(s);
   s.wait_for_quiet(200ms);
