@@ -280,6 +280,7 @@ TEST(OperatorConsole, RefreshWipesWhatAnotherProgramWroteOnTheTerminal) {
   o.keeps_terminal_open = true;
   Session s(o);
   start_on_design(s);
+  ASSERT_TRUE(s.wait_until_idle());  // Alt-R comes between passes
   s.write_from_elsewhere("\x1b[2;3Hmessage from another program\x1b[19;60Hxx");
   ASSERT_TRUE(s.wait_for([&] { return s.text(2, 3, 7) == "message"; })) << screen_text(s);
   s.send(key::alt_r);
