@@ -17,6 +17,7 @@
 #include "model/plant_pass.h"
 #include "model/plant_state.h"
 #include "table/table_run.h"
+#include "tests/model/design_plant.h"
 #include "tests/table/table_runs.h"
 #include "tests/test_support.h"
 
@@ -140,12 +141,9 @@ TEST(SeriesRun, TotalsAreTheRowsFiguresWeighedByTheirHours) {
 // The plant after one pass of the model at these inputs, from the design
 // baseline its first pass captured, as the simulator would hold it.
 PlantState model_pass_at(float intake_temp_f, float price_per_mwh) {
+  PlantState s = plant_after_first_pass();
   CountingHost host;
   NoDisplay display;
-  PlantState s{};
-  reset_design_parameters(s, host);
-  load_curve_constants(s, host);
-  run_plant_pass(s, host, display);
   s.intake_temp_f = intake_temp_f;
   s.price_per_mwh = price_per_mwh;
   run_plant_pass(s, host, display);

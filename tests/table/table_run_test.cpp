@@ -11,6 +11,7 @@
 #include "model/plant_pass.h"
 #include "table/table_output.h"
 #include "table/table_point.h"
+#include "tests/model/design_plant.h"
 #include "tests/table/table_runs.h"
 #include "tests/test_support.h"
 
@@ -24,17 +25,6 @@ using test::RunResult;
 using test::run_csv;
 
 RunResult run(std::vector<std::string_view> args) { return test::run_table_command(std::move(args)); }
-
-// The plant as the simulator holds it after its first pass at design.
-PlantState simulator_after_first_pass() {
-  CountingHost host;
-  NoDisplay display;
-  PlantState s{};
-  reset_design_parameters(s, host);
-  load_curve_constants(s, host);
-  run_plant_pass(s, host, display);
-  return s;
-}
 
 // The plant as a pass's display sees it before the trip display.
 struct BeforeTripDisplay final : PassDisplay {
@@ -119,7 +109,7 @@ TEST(TableRow, IntakeSweepContainsTheReferenceRowsExactly) {
 TEST(TableRow, PointEqualsTheSimulatorsNextPassAtTheSameInputs) {
   // Any point: the cleanliness 0.6 row of the plant data, here compared with
   // the simulator's own sequence of passes rather than with figures.
-  PlantState simulator = simulator_after_first_pass();
+  PlantState simulator = plant_after_first_pass();
   simulator.cleanliness = 0.6f;
   next_pass_before_trip(simulator);
 
@@ -136,7 +126,7 @@ TEST(TableRow, PointEqualsTheSimulatorsNextPassAtTheSameInputs) {
 TEST(TableRow, TripShowsTheScreensZerosAndKeepsTheModelsFigures) {
   // An air leak of 6 in.Hg raises the design backpressure above the trip
   // value of 7 in.Hg.
-  PlantState simulator = simulator_after_first_pass();
+  PlantState simulator = plant_after_first_pass();
   simulator.vacuum_loss_inhg = 6.0f;
   const PlantState model = next_pass_before_trip(simulator);
   ASSERT_EQ(simulator.bp_alarm, Single(3.0f));
@@ -258,7 +248,7 @@ TEST(TableRow, PriceChangesTheValueOfTheOutputAndNothingElse) {
   EXPECT_EQ(priced.header, design.header) << "a fixed price is no column";
   for (std::size_t i = 0; i < priced.rows.size(); ++i) {
     SCOPED_TRACE("row " + std::to_string(i + 1));
-    PlantState simulator = simulator_after_first_pass();
+    PlantState simulator = plant_after_first_pass();
     simulator.intake_temp_f = 48.0f + static_cast<float>(i);
     simulator.price_per_mwh = 61.5f;
     next_pass_before_trip(simulator);
@@ -299,10 +289,10 @@ TEST(TableRow, PriceMaySweepAndChangeAsAnInputDoes) {
     EXPECT_EQ(swept.field(i, "price_per_mwh"), prices[i]);
     EXPECT_EQ(swept.field(i, "changed_price_per_mwh"), changed[i]);
     EXPECT_EQ(swept.field(i, "delta_gross_mwe"), "0");
-    PlantState given = simulator_after_first_pass();
+    PlantState given = plant_after_first_pass();
     given.price_per_mwh = std::strtof(swept.field(i, "price_per_mwh").c_str(), nullptr);
     next_pass_before_trip(given);
-    PlantState at_changed = simulator_after_first_pass();
+    PlantState at_changed = plant_after_first_pass();
     at_changed.price_per_mwh = std::strtof(changed[i].data(), nullptr);
     next_pass_before_trip(at_changed);
     EXPECT_EQ(hex(swept.number(i, "value_per_day")), hex(given.value_per_day.value()));
