@@ -270,6 +270,9 @@ void SeriesBuilder::take_value(const Column& column, std::string_view text, cons
   std::string why;
   switch (column.kind) {
     case ColumnKind::label:
+      // A file's scanner stops at a NUL byte first; a series from memory
+      // meets this rule here.
+      if (text.find('\0') != std::string_view::npos) fail(at, std::string(nul_byte_text));
       label_.assign(text);
       return;
     case ColumnKind::hours: {

@@ -43,6 +43,8 @@ namespace corvale {
 // (standard input for a series, standard output for a chart, which is
 // refused), and the name standard input is given in messages.
 constexpr std::string_view series_hours_column = "hours";
+// What no field may hold: a label is kept up to it.
+constexpr std::string_view nul_byte_text = "a NUL byte";
 constexpr std::string_view standard_stream_path = "-";
 constexpr std::string_view series_stdin_name = "<stdin>";
 

@@ -29,7 +29,7 @@ void SeriesScanner::take_mark(std::string_view& bytes, std::string_view& held) {
 }
 
 std::string SeriesScanner::fault_text(Fault fault) {
-  if (fault == Fault::nul_byte) return "a NUL byte";
+  if (fault == Fault::nul_byte) return std::string(nul_byte_text);
   return "a line longer than " + std::to_string(series_line_limit_bytes) + " bytes";
 }
 

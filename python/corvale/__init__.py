@@ -58,11 +58,13 @@ def _number(value):
 
 
 def _option_args(options):
-    args = []
+    # The inputs come first: an option that takes NAME=VALUE pairs
+    # (--baseline) would take the inputs that follow it as its own.
+    args = ["%s=%s" % (name, _number(value)) for name, value in options.items() if name in _INPUTS]
     for name, value in options.items():
         flag = "--" + name.replace("_", "-")
         if name in _INPUTS:
-            args.append("%s=%s" % (name, _number(value)))
+            continue
         elif value is None or value is False:
             continue
         elif value is True:
@@ -95,14 +97,14 @@ def _frame_columns(frame):
         items = [(str(name), frame[name].to_numpy()) for name in frame.columns]
     else:
         items = [(str(name), np.asarray(values)) for name, values in dict(frame).items()]
-    sizes = {len(values) for _, values in items}
-    if len(sizes) > 1:
-        raise ValueError("the columns are of different lengths: %s" % ", ".join(
-            "%s %d" % (name, len(values)) for name, values in items))
     columns = []
     for name, values in items:
-        if values.dtype.kind in "biuf":
+        if values.dtype.kind == "i" or (values.dtype.kind == "u" and values.dtype.itemsize < 8):
+            columns.append((name, np.ascontiguousarray(values, dtype=np.int64)))
+        elif values.dtype.kind in "bf":
             columns.append((name, np.ascontiguousarray(values, dtype=np.float64)))
+        elif values.dtype.kind == "u":
+            columns.append((name, [str(v) for v in values]))
         else:
             columns.append((name, ["" if v is None or (isinstance(v, float) and math.isnan(v)) else str(v)
                                    for v in values]))
@@ -123,25 +125,20 @@ def _message(err, columns):
     return text
 
 
-def _run(args, frame=None, out_path=None):
+def _table(args, frame=None):
+    """The run's CSV table, read back by pandas as a file of it would be."""
     columns = None
     if frame is not None:
         columns = _frame_columns(frame)
         args = ["--series", _FRAME] + args
-    status, out, err = _corvale.run(args, columns, out_path)
-    if status == 2:
-        raise ValueError(_message(err, columns))
-    if status != 0:
-        raise OSError(_message(err, columns))
-    return out
-
-
-def _table(args, frame=None):
-    """The run's CSV table, read back by pandas as a file of it would be."""
     handle, path = tempfile.mkstemp(prefix="corvale-", suffix=".csv")
     os.close(handle)
     try:
-        _run(args + ["--csv"], frame, path)
+        status, err = _corvale.run(args + ["--csv"], columns, path)
+        if status == 2:
+            raise ValueError(_message(err, columns))
+        if status != 0:
+            raise OSError(_message(err, columns))
         return pd.read_csv(path)
     finally:
         os.unlink(path)

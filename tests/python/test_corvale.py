@@ -46,6 +46,9 @@ STUDIES = [
       "max_power": True, "jobs": 3},
      ["--solve", "circ_gpm:cond_dt_f", "--solve", "cleanliness:backpressure", "--within", "circ_gpm=250000:350000",
       "--max-power", "--jobs", "3"], MONTH),
+    # An option of NAME=VALUE pairs before an input does not take the input.
+    ({"baseline": {"cleanliness": 0.9}, "circ_gpm": 250000}, ["circ_gpm=250000", "--baseline", "cleanliness=0.9"],
+     YEAR),
 ]
 
 
@@ -92,6 +95,13 @@ def test_prices_per_row(tmp_path):
                            tool_csv(tmp_path, ["--series", str(path), "--max-power"]), check_exact=True)
 
 
+def test_whole_number_labels_come_back_exactly(tmp_path):
+    path = tmp_path / "labelled.csv"
+    path.write_text("id,intake_temp_f\n1767225600000000001,50\n-2,60\n")
+    pdt.assert_frame_equal(corvale.series(pd.read_csv(path), label="id"),
+                           tool_csv(tmp_path, ["--series", str(path), "--label", "id"]), check_exact=True)
+
+
 def test_bad_frames_raise_the_programs_message(tmp_path):
     cases = [
         ("intake_temp_f\n50\n200\n", "row 1, column intake_temp_f"),
@@ -111,6 +121,8 @@ def test_bad_frames_raise_the_programs_message(tmp_path):
         corvale.series({"intake_temp_f": np.array([50.0, np.nan])})
     with pytest.raises(ValueError, match="different lengths"):
         corvale.series({"intake_temp_f": [50, 60], "hours": [1]})
+    with pytest.raises(ValueError, match="row 0, column time: a NUL byte"):
+        corvale.series({"time": ["a\0b", "c"], "intake_temp_f": [50, 60]})
     with pytest.raises(ValueError) as raised:
         corvale.series(pd.read_csv(YEAR), max_power=True, limits=["wind"])
     assert str(raised.value) == tool_error(["--series", YEAR, "--max-power", "--limits", "wind"])

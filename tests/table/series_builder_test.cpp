@@ -56,14 +56,25 @@ TEST(SeriesBuilder, FieldsBecomeRowsInTheInputsOrder) {
   EXPECT_EQ(b.series().label_header, "Date");
 }
 
+// A series from memory comes to the builder without a scanner, so a label
+// holding a NUL byte (which the kept labels end with) is refused here.
 TEST(SeriesBuilder, FaultsNameTheFieldsPlace) {
-  SeriesBuilder b("f.csv", {}, nullptr);
-  header(b, {"time", "intake_temp_f", "hours"});
-  try {
-    row(b, 7, {"noon", "48", "-2"});
-    FAIL() << "no fault";
-  } catch (const SeriesError& e) {
-    EXPECT_EQ(std::string(e.what()), "f.csv:7:9: hours '-2' is not above 0");
+  const struct {
+    std::vector<std::string> fields;
+    std::string message;
+  } cases[] = {
+      {{"noon", "48", "-2"}, "f.csv:7:9: hours '-2' is not above 0"},
+      {{std::string("no\0on", 5), "48", "2"}, "f.csv:7:1: a NUL byte"},
+  };
+  for (const auto& c : cases) {
+    SeriesBuilder b("f.csv", {}, nullptr);
+    header(b, {"time", "intake_temp_f", "hours"});
+    try {
+      row(b, 7, c.fields);
+      ADD_FAILURE() << "no fault: " << c.message;
+    } catch (const SeriesError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
   }
 }
 
