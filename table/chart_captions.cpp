@@ -38,9 +38,7 @@ std::string changed_text(const TableRequest& request) {
   std::string name = "changed:";
   for (const InputChange& c : request.changes) {
     name += ' ';
-    name += c.input->name;
-    name += c.delta < 0 ? " " : " +";
-    name += shortest_single(c.delta);
+    name += change_text(c);
   }
   return name;
 }

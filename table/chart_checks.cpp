@@ -27,7 +27,7 @@ void check_device(PlotFormat format, const std::string& path) {
   ChildOutcome device = run_apart([format] { return has_plot_device(format) ? 0 : child_device_missing; });
   if (device.is_ok) return;
   if (device.exit_code == child_device_missing) throw PlotError(missing_device_text(format));
-  throw PlotError("cannot draw the chart to '" + path + "': " + last_words(device.message));
+  throw PlotError("cannot draw the chart to '" + path + "': " + failure_text(device));
 }
 
 void refuse_unfit_target(const std::string& path) {

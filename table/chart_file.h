@@ -41,7 +41,6 @@ class ChartFile {
 
   int fd() const { return fd_; }  // the new file, open for writing; -1 once closed
   const std::string& new_path() const { return new_path_; }
-  const std::string& target_path() const { return target_path_; }  // its links followed
   bool is_pending() const { return slot_ >= 0; }  // the new file exists, neither committed nor removed
 
   // Makes the new file the target: flushed to the disk, closed, renamed.

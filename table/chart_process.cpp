@@ -88,7 +88,8 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
-std::string last_words(const std::string& message) {
+std::string failure_text(const ChildOutcome& outcome) {
+  const std::string& message = outcome.message;
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < message.size()) {
@@ -97,7 +98,8 @@ std::string last_words(const std::string& message) {
     if (!line.empty() && line.find("***") == std::string::npos && line != "Program aborted") lines.push_back(line);
     start = end + 1;
   }
-  return lines.empty() ? std::string() : lines.back();
+  if (!lines.empty()) return lines.back();
+  return outcome.exit_code < 0 ? "PLplot ended abnormally" : "PLplot failed";
 }
 
 }  // namespace corvale

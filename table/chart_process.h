@@ -30,8 +30,9 @@ ChildOutcome run_apart(const std::function<int()>& work);
 // quietly at an error (the child's standard error has no other way out).
 void write_all(int fd, std::string_view bytes);
 
-// The last line of what PLplot said, without its banners; empty when it
-// said nothing else.
-std::string last_words(const std::string& message);
+// Why a child that drew or checked a chart failed: the last line of what
+// PLplot said, without its banners, or when it said nothing else, how the
+// child ended.
+std::string failure_text(const ChildOutcome& outcome);
 
 }  // namespace corvale

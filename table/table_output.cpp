@@ -311,6 +311,16 @@ void add_changed_counterpart(TableLayout& layout, TableColumn column) {
   layout.columns.push_back(std::move(column));
 }
 
+std::string change_text(const InputChange& change) {
+  std::string text(change.input->name);
+  if (change.is_set)
+    text += " set to ";
+  else
+    text += change.delta < 0 ? " " : " +";
+  text += shortest_single(change.delta);
+  return text;
+}
+
 std::string table_preamble(const TableRequest& request, const PlantState& start, const Series* series,
                            FitLines fit_lines) {
   if (request.is_csv) return {};
@@ -333,14 +343,8 @@ std::string table_preamble(const TableRequest& request, const PlantState& start,
   if (request.has_changes()) {
     text += "\nChange: ";
     for (std::size_t i = 0; i < request.changes.size(); ++i) {
-      const InputChange& c = request.changes[i];
       if (i) text += ", ";
-      text += c.input->name;
-      if (c.is_set)
-        text += " set to ";
-      else
-        text += c.delta < 0 ? " " : " +";
-      text += shortest_single(c.delta);
+      text += change_text(request.changes[i]);
     }
     const bool is_any_keyed = std::any_of(request.changes.begin(), request.changes.end(),
                                           [](const InputChange& c) { return c.input->has_keys && !c.is_set; });

@@ -148,6 +148,10 @@ void add_changed_counterpart(TableLayout& layout, TableColumn column);
 // "Fitted:" line of its own (a chart's header, whose lines are not wrapped).
 enum class FitLines { joined, one_each };
 
+// One change as the preamble and a chart's legend give it: "NAME +DELTA",
+// "NAME -DELTA", or for --change-to "NAME set to VALUE".
+std::string change_text(const InputChange& change);
+
 // Text only: the series, the baseline, the change, the fits and the inputs
 // that stay fixed, ending with a blank line. Empty for CSV.
 std::string table_preamble(const TableRequest& request, const PlantState& start, const Series* series = nullptr,

@@ -88,9 +88,7 @@ void TablePlot::State::draw_apart() const {
     return 0;
   });
   if (outcome.is_ok) return;
-  std::string why = last_words(outcome.message);
-  if (why.empty()) why = outcome.exit_code < 0 ? "PLplot ended abnormally" : "PLplot failed";
-  throw PlotError(cannot_write_text(path, why));
+  throw PlotError(cannot_write_text(path, failure_text(outcome)));
 }
 
 }  // namespace corvale

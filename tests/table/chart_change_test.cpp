@@ -118,5 +118,27 @@ TEST(ChartChange, GivenCaseIsBlueAndChangedCaseMagentaEachThroughItsOwnRows) {
   }
 }
 
+// The legend names a changed case as the table's header names its change.
+TEST(ChartChange, LegendNamesTheChangeAsTheHeaderDoes) {
+  const struct {
+    std::vector<std::string_view> change;
+    std::string_view changed_name;
+  } cases[] = {
+      {{"--change-to", "cleanliness=0.8"}, "changed: cleanliness set to 0.8"},
+      {{"--change", "intake_temp_f=-2", "--change-to", "circ_gpm=300000"},
+       "changed: intake_temp_f -2 circ_gpm set to 300000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.changed_name);
+    TempDir dir;
+    std::string chart = dir.file("change.svg");
+    std::vector<std::string_view> args = {"intake_temp_f=40:60:10", "--plot-figures", "gross_mwe", "--plot", chart};
+    args.insert(args.end(), c.change.begin(), c.change.end());
+    test::RunResult r = test::run_table_command(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(legend_name(test::drawn_of(test::file_text(chart)), changed_magenta), c.changed_name);
+  }
+}
+
 }  // namespace
 }  // namespace corvale
