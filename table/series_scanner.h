@@ -55,7 +55,7 @@ class SeriesScanner {
   // What a fault of the scan says.
   static std::string fault_text(Fault fault);
 
-  // What the parser reports: a field has ended (and the row, `is_row`).
+  // What the parser reports: a field has ended, and a row has.
   void field_ended() {
     is_awaiting_field_ = true;
     is_awaiting_row_ = false;

@@ -3,7 +3,6 @@
 #include "table/decimal_text.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace corvale {
@@ -11,8 +10,6 @@ namespace {
 
 // How far, in steps, a point may pass TO and still count as reaching it.
 constexpr double reach_tolerance_steps = 1e-9;
-
-std::string number_text(double value) { return nine_digits(value); }
 
 [[noreturn]] void fail(const SweepRange& sweep, const std::string& why) {
   throw TableUsageError(sweep.text + ": " + why);
@@ -36,13 +33,13 @@ std::vector<float> sweep_points(const SweepRange& sweep) {
   for (long k = 0; k < count; ++k) {
     double exact = sweep.from + static_cast<double>(k) * sweep.step;
     // From FLT_MAX plus half its last place on, the nearest single is infinite.
-    if (std::fabs(exact) >= 0x1.ffffffp127) fail(sweep, "the point " + number_text(exact) + " is beyond the range of a single");
+    if (std::fabs(exact) >= 0x1.ffffffp127) fail(sweep, "the point " + nine_digits(exact) + " is beyond the range of a single");
     float point = static_cast<float>(exact);
     if (!is_within_limits(input, point))
-      fail(sweep, "the point " + number_text(point) + " is outside the limits: " + std::string(input.name) +
+      fail(sweep, "the point " + nine_digits(point) + " is outside the limits: " + std::string(input.name) +
                       " must be " + limits_text(input));
     if (!points.empty() && points.back() == point)
-      fail(sweep, "the step is too small: the points near " + number_text(point) + " are the same single");
+      fail(sweep, "the step is too small: the points near " + nine_digits(point) + " are the same single");
     points.push_back(point);
   }
   return points;

@@ -1,8 +1,6 @@
 #include "table/table_output.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdio>
 
 #include "services/field_format.h"
 #include "table/power_search.h"

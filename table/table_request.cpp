@@ -312,13 +312,13 @@ void set_plot_path(TableRequest& r, std::string_view arg) {
   r.plot_path = std::string(arg);
 }
 
-// The N of --jobs N: digits alone, from 1 to max_solve_jobs.
+// The N of --jobs N: digits alone, from 1 to max_solve_jobs (from_chars
+// takes no blank and no plus, and a minus gives a number below 1).
 int jobs_named(std::string_view text) {
   int jobs = 0;
   const char* end = text.data() + text.size();
-  const bool is_digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
   auto [stop, ec] = std::from_chars(text.data(), end, jobs);
-  if (is_digits && ec == std::errc{} && stop == end && jobs >= 1 && jobs <= max_solve_jobs) return jobs;
+  if (ec == std::errc{} && stop == end && jobs >= 1 && jobs <= max_solve_jobs) return jobs;
   std::string why = " is not a whole number from 1 to ";
   why += std::to_string(max_solve_jobs);
   fail("--jobs", quoted(text, why));
@@ -413,7 +413,7 @@ const TableOption* option_named(std::string_view name) {
 }
 
 // What the options, each fine alone, ask of each other.
-void check_consistency(TableRequest& r) {
+void check_consistency(const TableRequest& r) {
   if (!r.plot_figure_names.empty() && !r.has_plot()) throw TableUsageError("--plot-figures needs --plot");
   if (r.has_series() && !r.sweeps.empty())
     throw TableUsageError("a series gives the rows: --series cannot be combined with a sweep");
