@@ -4,12 +4,16 @@
 #include <array>
 #include <string>
 
+#include "model/figures.h"
+
 namespace corvale {
 namespace {
 
-// Most inputs a changed point sets: each input once as the point's own,
-// once as changed.
-constexpr std::size_t most_changed_point_inputs = 2 * std::size(operator_input_table);
+// Most inputs a point a solver is given sets: a changed point's own, its
+// fitted and its changed inputs. A solver that sets one more (the power
+// found) has room for it.
+constexpr std::size_t most_point_inputs = 2 * std::size(operator_input_table) + max_input_fits;
+using PointInputs = std::array<InputSetting, most_point_inputs + 1>;
 
 constexpr const OperatorInput& power_input = operator_input_named("power_level");
 
@@ -20,7 +24,7 @@ void MaxPowerSolver::add_columns(TableLayout& layout) const { add_max_power_colu
 void MaxPowerSolver::solve(const StudyPoint& point, SolvedPoint& solved) const {
   const PowerSearch found = searcher_.find(point.inputs);
   // The row at the power found: the point's inputs, then the power over them.
-  std::array<InputSetting, std::size(operator_input_table) + 1> inputs;
+  PointInputs inputs;
   const auto end = std::copy(point.inputs.begin(), point.inputs.end(), inputs.begin());
   *end = InputSetting{&power_input, found.max_power_level};
   solved.given = solve_point(searcher_.start(), std::span(inputs.begin(), end + 1));
@@ -52,7 +56,11 @@ void FitSolver::solve(const StudyPoint& point, SolvedPoint& solved) const {
       std::array<double, max_input_fits> shifted = targets;
       shifted[k] += e == 0 ? -*fits_[k].uncertainty : *fits_[k].uncertainty;
       const FitResult off = fit_inputs(start_, point.inputs, fits_, std::span<const double>(shifted.data(), fits_.size()));
-      if (off.outcome != TargetOutcome::not_converged) ends[e] = off.values[k];
+      // Met, or this fit's shifted target beyond its range (the value is
+      // then the nearest end); another fit's failure gives no value of this.
+      const bool has_value = off.outcome != TargetOutcome::not_converged &&
+                             (!off.failed_figure || off.failed_figure == &result_figures[fits_[k].figure]);
+      if (has_value) ends[e] = off.values[k];
     }
     if (ends[0] && ends[1]) {
       fit.lows[k] = std::min(*ends[0], *ends[1]);
@@ -61,7 +69,7 @@ void FitSolver::solve(const StudyPoint& point, SolvedPoint& solved) const {
   }
   // The row at the values found; a point whose targets were not met has no
   // figures, only its status.
-  std::array<InputSetting, std::size(operator_input_table) + max_input_fits> inputs;
+  PointInputs inputs;
   auto end = std::copy(point.inputs.begin(), point.inputs.end(), inputs.begin());
   solved.fitted_inputs.clear();
   for (std::size_t k = 0; k < fits_.size(); ++k) {
@@ -108,9 +116,15 @@ void ChangedSolver::check(const StudyPoint& point, const PointSource& source) co
 void ChangedSolver::solve(const StudyPoint& point, SolvedPoint& solved) const {
   base_.solve(point, solved);
   solved.has_changed = true;
+  if (!solved.given.is_fit_met()) {
+    // With no fitted values, no changed inputs and no changed case either.
+    solved.changed_inputs.clear();
+    solved.changed = solved.given;
+    return;
+  }
   // The point as solved: its own inputs, then the fitted ones; the changed
   // point: those, then the changed ones over them.
-  std::array<InputSetting, most_changed_point_inputs + max_input_fits> inputs;
+  PointInputs inputs;
   auto end = std::copy(solved.fitted_inputs.begin(), solved.fitted_inputs.end(),
                        std::copy(point.inputs.begin(), point.inputs.end(), inputs.begin()));
   const std::span<const InputSetting> given(inputs.begin(), end);
@@ -119,13 +133,7 @@ void ChangedSolver::solve(const StudyPoint& point, SolvedPoint& solved) const {
   } catch (const TableUsageError&) {
     // A change of a fitted input beyond its limits: no changed case.
     solved.changed_inputs.clear();
-    solved.changed = TableRow{};
-    solved.changed.status = PointStatus::unable_to_compute;
-    return;
-  }
-  if (!solved.given.is_fit_met()) {
-    // With no fitted values, no changed case either.
-    solved.changed = solved.given;
+    solved.changed = unsolved_row(point.inputs);
     return;
   }
   end = std::copy(solved.changed_inputs.begin(), solved.changed_inputs.end(), end);

@@ -92,14 +92,11 @@ class FitSolver final : public PointSolver {
 };
 
 // `base`'s solution, and besides it the changed case: the point with each
-// change added to its input (held within the key limits), solved by
-// `base` too.
-// The changed case of a point whose inputs were fitted is solved by
-// `changed_base` at the fitted values with the changes over them.
+// change added to its input (held within the key limits) or setting it,
+// solved by `changed_base` (the solvers after the fits: a changed case is
+// solved at the fitted values with the changes over them).
 class ChangedSolver final : public PointSolver {
  public:
-  ChangedSolver(const PointSolver& base, const PlantState& start, std::span<const InputChange> changes)
-      : base_(base), changed_base_(base), start_(start), changes_(changes) {}
   ChangedSolver(const PointSolver& base, const PointSolver& changed_base, const PlantState& start,
                 std::span<const InputChange> changes)
       : base_(base), changed_base_(changed_base), start_(start), changes_(changes) {}

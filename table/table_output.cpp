@@ -63,7 +63,11 @@ std::optional<float> column_value(const TableColumn& c, const TableLine& line) {
   if (c.is_of_changed && !line.changed) return std::nullopt;
   const TableRow& row = c.is_of_changed ? *line.changed : line.row;
   switch (c.source) {
-    case TableColumn::Source::changed_input: return line.changed_inputs[static_cast<std::size_t>(c.input_index)].value;
+    case TableColumn::Source::changed_input:
+      // None where the point has no changed case (its fit unmet, or a
+      // fitted input changed beyond its limits).
+      if (static_cast<std::size_t>(c.input_index) >= line.changed_inputs.size()) return std::nullopt;
+      return line.changed_inputs[static_cast<std::size_t>(c.input_index)].value;
     case TableColumn::Source::point_input: return line.inputs[static_cast<std::size_t>(c.input_index)].value;
     case TableColumn::Source::marginal: return row.marginal_per_unit;
     case TableColumn::Source::result:

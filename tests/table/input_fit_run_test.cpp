@@ -137,6 +137,46 @@ TEST(InputFitRun, EachKindOfNoSolutionSaysWhy) {
   EXPECT_LE(std::fabs(met.number(0, "cond_dt_f") - 27), 0.005);
 }
 
+// A changed case needs fitted values within the key limits: a row whose
+// fit is unmet, or whose fitted input a change takes beyond its limits,
+// has no changed inputs and no changed figures.
+TEST(InputFitRun, NoChangedCaseWithoutFittedValues) {
+  const struct {
+    std::vector<std::string_view> args;
+    std::string_view changed_input, changed_status;
+  } cases[] = {
+      {{"--solve", "cleanliness:backpressure=9", "--change", "cleanliness=0.05"}, "changed_cleanliness",
+       "no solution: target above range"},
+      {{"--solve", "circ_gpm:cond_dt_f=50", "--within", "circ_gpm=100000:350000", "--change", "circ_gpm=-250000"},
+       "changed_circ_gpm", "Unable to compute"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.changed_status);
+    const test::CsvTable rows = test::run_csv(c.args);
+    EXPECT_EQ(rows.field(0, std::string(c.changed_input)), "");
+    EXPECT_EQ(rows.field(0, "changed_gross_mwe"), "");
+    EXPECT_EQ(rows.field(0, "changed_status"), c.changed_status);
+  }
+}
+
+// A band's end is the fit with its own target shifted: where the shift
+// leaves the other fit's target unmet, that end is not known.
+TEST(InputFitRun, BandEndsComeOnlyFromTheirOwnFit) {
+  const test::CsvTable rows =
+      test::run_csv({"intake_temp_f=50:60:10", "--solve", "circ_gpm:cond_dt_f=28.7", "--solve",
+                     "cleanliness:backpressure=4.35", "--within", "circ_gpm=150000:500000", "--uncertainty",
+                     "cond_dt_f=3"});
+  ASSERT_EQ(rows.rows.size(), 2u);
+  // At 50 F the backpressure cannot reach 4.35 in.Hg at a rise of 25.7 F.
+  const test::CsvTable shifted = test::run_csv({"intake_temp_f=50", "--solve", "circ_gpm:cond_dt_f=25.7", "--solve",
+                                                "cleanliness:backpressure=4.35", "--within", "circ_gpm=150000:500000"});
+  ASSERT_EQ(shifted.field(0, "status"), "no solution: target above range (backpressure)");
+  EXPECT_EQ(rows.field(0, "circ_gpm_low"), "");
+  EXPECT_EQ(rows.field(0, "circ_gpm_high"), "");
+  EXPECT_NE(rows.field(1, "circ_gpm_low"), "");
+  EXPECT_NE(rows.field(1, "circ_gpm_high"), "");
+}
+
 TEST(InputFitRun, UnsolvedRowsAddOnlyTheirCount) {
   test::TempDir dir;
   const std::string path = dir.file("two.csv");

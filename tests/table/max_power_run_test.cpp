@@ -249,5 +249,37 @@ TEST(MaxPowerRun, TheChangedCaseFindsItsOwnPower) {
   EXPECT_DOUBLE_EQ(totals.real(0, "delta_hours_limits_not_met"), 1);
 }
 
+// Every input set by the row and changed too: the changed case is the
+// search at the changed inputs, as a run of them alone finds it.
+TEST(MaxPowerRun, EveryInputChangedFindsThePowerOfTheChangedInputs) {
+  const std::string_view inputs[] = {"power_level",  "circ_gpm",      "intake_temp_f",    "cleanliness",
+                                     "recirc_frac",  "hotwell_dev_f", "vacuum_loss_inhg", "price_per_mwh"};
+  test::TempDir dir;
+  const std::string path = dir.file("all.csv");
+  std::ofstream(path) << "power_level,circ_gpm,intake_temp_f,cleanliness,recirc_frac,hotwell_dev_f,vacuum_loss_inhg,"
+                         "price_per_mwh\n1,300000,78,0.9,0.05,1.5,0.1,60\n0.9,280000,84,0.8,0.02,1,0,40\n";
+  const test::CsvTable rows = test::run_csv({"--series", path.c_str(), "--max-power", "--change", "power_level=-0.01",
+                                             "--change", "circ_gpm=-5000", "--change", "intake_temp_f=1", "--change",
+                                             "cleanliness=-0.05", "--change", "recirc_frac=0.01", "--change",
+                                             "hotwell_dev_f=0.5", "--change", "vacuum_loss_inhg=0.05", "--change",
+                                             "price_per_mwh=5"});
+  ASSERT_EQ(rows.rows.size(), 2u);
+  for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::vector<std::string> settings;
+    for (std::string_view input : inputs) {
+      std::string name = "changed_";
+      name += input;
+      settings.push_back(std::string(input) + "=" + rows.field(i, name));
+    }
+    std::vector<std::string_view> args(settings.begin(), settings.end());
+    args.push_back("--max-power");
+    const test::CsvTable alone = test::run_csv(args);
+    EXPECT_EQ(rows.field(i, "changed_max_power_level"), alone.field(0, "max_power_level"));
+    EXPECT_EQ(rows.field(i, "changed_binding_limit"), alone.field(0, "binding_limit"));
+    EXPECT_EQ(rows.field(i, "changed_gross_mwe"), alone.field(0, "gross_mwe"));
+  }
+}
+
 }  // namespace
 }  // namespace corvale
