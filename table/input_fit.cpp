@@ -68,13 +68,13 @@ FitResult fit_inputs(const PlantState& start, std::span<const InputSetting> inpu
     return found;
   };
   auto all_met = [&](const TableRow& row) {
-    for (std::size_t k = 0; k < fits.size(); ++k) {
-      const std::optional<float> figure = figure_of(row, fits[k].figure);
-      if (!figure || std::fabs(static_cast<double>(*figure) - targets[k]) > fits[k].tolerance) return false;
-    }
+    for (std::size_t k = 0; k < fits.size(); ++k)
+      if (!meets_target(figure_of(row, fits[k].figure), targets[k], fits[k].tolerance)) return false;
     return true;
   };
 
+  // Each figure at the values found, from the pass that met the targets.
+  std::array<std::optional<float>, max_input_fits> figures;
   result.outcome = TargetOutcome::not_converged;
   for (int turn = 0; turn < most_turns && result.outcome == TargetOutcome::not_converged; ++turn) {
     bool has_failed = false;
@@ -93,18 +93,22 @@ FitResult fit_inputs(const PlantState& start, std::span<const InputSetting> inpu
         if (fits.size() > 1) result.failed_figure = &result_figures[fit.figure];
         has_failed = true;
       }
+      figures[k] = found.figure;
     }
     if (has_failed) break;
-    if (fits.size() == 1 || all_met(solve_point(start, trial))) result.outcome = TargetOutcome::met;
+    if (fits.size() == 1) {
+      result.outcome = TargetOutcome::met;
+    } else if (const TableRow row = solve_point(start, trial); all_met(row)) {
+      result.outcome = TargetOutcome::met;
+      for (std::size_t k = 0; k < fits.size(); ++k) figures[k] = figure_of(row, fits[k].figure);
+    }
   }
-  const TableRow row = solve_point(start, trial);
   for (std::size_t k = 0; k < fits.size(); ++k) {
     result.values[k] = trial[first_fit + k].value;
-    if (const std::optional<float> figure = figure_of(row, fits[k].figure)) {
-      try {
-        result.residuals[k] = stored(Extended(*figure) - Extended(targets[k])).value();
-      } catch (const Failure&) {
-      }
+    if (!result.is_met() || !figures[k]) continue;
+    try {
+      result.residuals[k] = stored(Extended(*figures[k]) - Extended(targets[k])).value();
+    } catch (const Failure&) {
     }
   }
   return result;

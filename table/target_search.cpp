@@ -28,7 +28,7 @@ class Search {
     ++result.passes;
     return {value, figure_of_(value)};
   }
-  bool meets(const Sample& s) const { return s.figure && std::fabs(static_cast<double>(*s.figure) - target_) <= tolerance_; }
+  bool meets(const Sample& s) const { return meets_target(s.figure, target_, tolerance_); }
   // 1 above the target, -1 below; for a sample with a figure.
   int side(const Sample& s) const { return static_cast<double>(*s.figure) > target_ ? 1 : -1; }
   double miss(const Sample& s) const { return std::fabs(static_cast<double>(*s.figure) - target_); }

@@ -21,6 +21,7 @@
 // target where passes fail, unseen; or it jumps over the target).
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -39,6 +40,12 @@ struct TargetSearch {
   std::optional<float> figure;       // the figure at `value`, when its pass converged
   int passes = 0;                    // passes the search made
 };
+
+// Whether a figure meets its target: it is known (its pass converged) and
+// lies within the tolerance of the target.
+inline bool meets_target(std::optional<float> figure, double target, double tolerance) {
+  return figure && std::fabs(static_cast<double>(*figure) - target) <= tolerance;
+}
 
 // The figure at a value of the input, none when its pass failed or did not
 // converge.
