@@ -8,11 +8,12 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "bench/study_runs.h"
 #include "table/table_run.h"
 
 namespace corvale {
@@ -28,8 +29,8 @@ std::vector<std::string> split(const std::string& line) {
   return fields;
 }
 
-// The readings file: with `has_rise` the rise too. Written once each.
-std::string readings_file(bool has_rise) {
+// The readings file: with `has_rise` the rise too.
+std::string write_readings_file(bool has_rise) {
   const std::string path = std::string("/tmp/corvale_bench_readings_") + (has_rise ? "two" : "one") + ".csv";
   // The plant of each hour, solved by the tool itself.
   std::ifstream year(example_year);
@@ -50,7 +51,7 @@ std::string readings_file(bool has_rise) {
   std::ofstream(truth_path, std::ios::binary | std::ios::trunc) << truth;
   std::ostringstream solved, err;
   const std::vector<std::string_view> args = {"--series", truth_path, "--csv"};
-  run_table(args, solved, err);
+  if (run_table(args, solved, err) != 0) throw std::runtime_error("the readings' plant: " + err.str());
   std::stringstream rows(solved.str());
   std::getline(rows, line);
   const std::vector<std::string> header = split(line);
@@ -75,32 +76,25 @@ std::string readings_file(bool has_rise) {
   return path;
 }
 
-void run(benchmark::State& state, std::vector<std::string_view> args) {
-  const long jobs = state.range(0) > 0 ? state.range(0) : static_cast<long>(std::thread::hardware_concurrency());
-  state.counters["jobs"] = static_cast<double>(jobs);
-  const std::string jobs_text = std::to_string(jobs);
-  args.push_back("--jobs");
-  args.push_back(jobs_text);
-  for (auto _ : state) {
-    std::ostringstream out, err;
-    const int status = run_table(args, out, err);
-    if (status != 0) state.SkipWithError(err.str().c_str());
-    benchmark::DoNotOptimize(status);
-  }
-  state.SetItemsProcessed(state.iterations() * 8760);
+// Each file written once, on its first use.
+const std::string& readings_file(bool has_rise) {
+  static const std::string one = write_readings_file(false);
+  static const std::string two = write_readings_file(true);
+  return has_rise ? two : one;
 }
 
 // Range: the jobs; 0 for every processor.
 void BM_FitYearOneSolve(benchmark::State& state) {
-  const std::string path = readings_file(false);
-  run(state, {"--series", path, "--totals", "--solve", "cleanliness:backpressure"});
+  const std::string& path = readings_file(false);
+  bench::run_study(state, {"--series", path, "--totals", "--solve", "cleanliness:backpressure"}, 8760);
 }
 BENCHMARK(BM_FitYearOneSolve)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_FitYearTwoSolves(benchmark::State& state) {
-  const std::string path = readings_file(true);
-  run(state, {"--series", path, "--totals", "--solve", "circ_gpm:cond_dt_f", "--solve", "cleanliness:backpressure",
-              "--within", "circ_gpm=250000:350000"});
+  const std::string& path = readings_file(true);
+  bench::run_study(state, {"--series", path, "--totals", "--solve", "circ_gpm:cond_dt_f", "--solve",
+                           "cleanliness:backpressure", "--within", "circ_gpm=250000:350000"},
+                   8760);
 }
 BENCHMARK(BM_FitYearTwoSolves)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 

@@ -45,7 +45,7 @@ void SeriesScanner::fail_long_field() const {
 }
 
 void SeriesScanner::check_end() const {
-  if (lone_cr_) fail_(*lone_cr_, "a carriage return not followed by a line feed");
+  if (lone_cr_) fail_(*lone_cr_, lone_cr_text);
 }
 
 }  // namespace corvale

@@ -26,6 +26,8 @@ namespace corvale {
 // Longest line, and longest field as written, that a series file may hold.
 constexpr std::size_t series_line_limit_bytes = 65536;
 constexpr std::size_t series_field_limit_bytes = 65536;
+// A line end that CSV does not know.
+constexpr std::string_view lone_cr_text = "a carriage return not followed by a line feed";
 
 class SeriesScanner {
  public:
@@ -101,7 +103,7 @@ class SeriesScanner {
 
 // scan_byte for `run` plain bytes (none ends a line) at once.
 inline void SeriesScanner::scan_plain_run(std::size_t run) {
-  if (lone_cr_) fail_(*lone_cr_, "a carriage return not followed by a line feed");
+  if (lone_cr_) fail_(*lone_cr_, lone_cr_text);
   if (is_awaiting_field_) {
     field_place_ = place_;
     is_awaiting_field_ = false;
@@ -114,7 +116,7 @@ inline void SeriesScanner::scan_plain_run(std::size_t run) {
 // Keeps the place, notes where a field begins, and checks line ends.
 inline void SeriesScanner::scan_byte(char byte) {
   if (lone_cr_) {
-    if (byte != '\n') fail_(*lone_cr_, "a carriage return not followed by a line feed");
+    if (byte != '\n') fail_(*lone_cr_, lone_cr_text);
     lone_cr_.reset();
   }
   if (is_awaiting_field_ && !(is_awaiting_row_ && (byte == '\r' || byte == '\n'))) {
