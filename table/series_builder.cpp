@@ -56,11 +56,7 @@ std::size_t edits_between(std::string_view a, std::string_view b) {
 
 // A field's text for a message: shown on one line (table/shown_text.h),
 // cut after shown_text_bytes bytes.
-std::string escaped(std::string_view text) {
-  std::string out = shown_text(text.substr(0, shown_text_bytes));
-  if (text.size() > shown_text_bytes) out += "...";
-  return out;
-}
+std::string escaped(std::string_view text) { return shown_text(text, shown_text_bytes); }
 
 // Built by appending, which keeps GCC 12's false -Wrestrict on
 // literal + string away.

@@ -72,6 +72,13 @@ std::string shown_text(std::string_view bytes) {
   return out;
 }
 
+std::string shown_text(std::string_view bytes, std::size_t most_bytes) {
+  if (bytes.size() <= most_bytes) return shown_text(bytes);
+  std::size_t cut = most_bytes;
+  for (int back = 0; back < 3 && cut > 0 && is_continuation(static_cast<unsigned char>(bytes[cut])); ++back) --cut;
+  return shown_text(bytes.substr(0, cut)) + "...";
+}
+
 std::size_t shown_columns(std::string_view shown) {
   std::size_t columns = 0;
   for (char c : shown)

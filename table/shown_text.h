@@ -20,6 +20,11 @@ namespace corvale {
 
 std::string shown_text(std::string_view bytes);
 
+// The first `most_bytes` bytes of `bytes` shown, followed by "..." when
+// there are more; a character is never cut, so the cut may come up to three
+// bytes sooner.
+std::string shown_text(std::string_view bytes, std::size_t most_bytes);
+
 // The columns a shown text takes on a terminal: one per character.
 // Characters drawn two columns wide (as in Chinese) count one.
 std::size_t shown_columns(std::string_view shown);

@@ -196,6 +196,7 @@ TEST(SeriesReader, ControlBytesOfAFieldAreEscapedInTheMessage) {
       {"escape", "4\x1b[2J8", "4\\x1b[2J8"},
       {"no UTF-8", "4\xff\xfe" "8", "4\\xff\\xfe8"},
       {"UTF-8", "48\xc2\xb0" "F", "48\xc2\xb0" "F"},
+      {"UTF-8 cut after 40 bytes", std::string(39, '4') + "\xc2\xb0", std::string(39, '4') + "..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -58,6 +58,26 @@ TEST(ShownText, AnyBytesGiveOneQuietLineShownAgainUnchanged) {
   }
 }
 
+// A text cut for a message ends at a character, never inside one.
+TEST(ShownText, TextCutForAMessageKeepsItsCharactersWhole) {
+  struct Case {
+    std::string bytes;
+    std::size_t most_bytes;
+    std::string shown;
+  } cases[] = {
+      {"abcdef", 6, "abcdef"},
+      {"abcdefg", 6, "abcdef..."},
+      {"abcd\xc3\xbc", 5, "abcd..."},                // ü cut after its first byte
+      {"ab\xe6\x9d\xb1\xe4\xba\xac", 6, "ab\xe6\x9d\xb1..."},  // 東京 cut inside 京
+      {"ab\x1b[31m", 3, "ab\\x1b..."},
+      {"\x80\x80\x80\x80\x80\x80", 5, "\\x80\\x80..."},  // no character: at most three bytes back
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(shown_text(c.bytes, c.most_bytes), c.shown);
+  }
+}
+
 TEST(ShownText, ColumnsAreCharactersNotBytes) {
   struct Case {
     std::string_view shown;

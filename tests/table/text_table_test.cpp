@@ -78,7 +78,8 @@ TEST(TextTable, FailedRowShowsItsStatusAfterItsInputs) {
 
 // A label of any bytes stands on its row: a line end, a carriage return or
 // an escape shown escaped, a label in another language as written, and
-// every row's figures under their headings, counted in characters.
+// every row's figures under their headings, counted in characters. The
+// file's name, whatever it holds, keeps the preamble's line.
 TEST(TextTable, LabelOfAnyBytesKeepsItsRowAndTheColumns) {
   struct Case {
     std::string_view name;
@@ -94,11 +95,12 @@ TEST(TextTable, LabelOfAnyBytesKeepsItsRowAndTheColumns) {
   std::string text = "label,intake_temp_f\nplain,48\n";
   for (const Case& c : cases) text += c.field + ",49\n";
   test::TempDir dir;
-  const std::string path = dir.file("labels.csv");
+  const std::string path = dir.file("lab\nels.csv");  // the preamble names it on its one line
   std::ofstream(path, std::ios::binary) << text;
   test::RunResult r = test::run_table_command({"--series", path});
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> lines = test::split(r.out, '\n');
+  EXPECT_EQ(lines[0], "Series: " + dir.file("lab\\nels.csv") + ", 6 rows, labelled by its first column 'label'");
   const auto heading = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("label "); });
   ASSERT_NE(heading, lines.end()) << r.out;
   ASSERT_GE(lines.end() - heading, static_cast<std::ptrdiff_t>(std::size(cases)) + 2) << r.out;
