@@ -18,9 +18,11 @@ constexpr char row_record = 'r';
 constexpr char failed_record = 'f';
 constexpr char block_record = 'b';
 
+// Fields are counted in characters; the right-aligned ones are figures,
+// in ASCII, whose bytes are their characters.
 void append_aligned(std::string& line, std::string_view field, std::size_t width, bool is_first, bool is_left) {
   if (!is_first) line += column_gap;
-  const std::size_t columns = shown_columns(field);
+  const std::size_t columns = is_left ? shown_columns(field) : field.size();
   const std::size_t pad = columns < width ? width - columns : 0;
   if (!is_left) line.append(pad, ' ');
   line += field;
@@ -60,7 +62,7 @@ void TextTable::add(const TableLine& line) {
   for (std::size_t i = 0; i < shown; ++i) {
     const TableColumn& c = layout_.columns[i];
     const std::string field = is_label(c) ? shown_text(text_field(c, line)) : text_field(c, line);
-    widths_[i] = std::max(widths_[i], shown_columns(field));
+    widths_[i] = std::max(widths_[i], is_label(c) ? shown_columns(field) : field.size());
     spool_.append_field(field);
   }
   const std::string status = row_status(line.row);
