@@ -32,7 +32,14 @@ void check_device(PlotFormat format, const std::string& path) {
 
 void refuse_unfit_target(const std::string& path) {
   struct stat info, table_info;
-  if (::stat(path.c_str(), &info) != 0) return;
+  if (::stat(path.c_str(), &info) != 0) {
+    // A link that leads to no file would be replaced itself, not followed.
+    const int error = errno;
+    struct stat link_info;
+    if (::lstat(path.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode))
+      throw PlotError(cannot_write_text(path, error == ENOENT ? dangling_link_text : std::strerror(error)));
+    return;
+  }
   if (S_ISDIR(info.st_mode)) throw PlotError(cannot_write_text(path, std::strerror(EISDIR)));
   if (::fstat(STDOUT_FILENO, &table_info) == 0 && info.st_dev == table_info.st_dev && info.st_ino == table_info.st_ino)
     throw PlotError(cannot_write_text(path, "it is the standard output, which holds the table"));

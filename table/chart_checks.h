@@ -33,10 +33,14 @@ std::string cannot_write_text(const std::string& path, std::string_view why);
 // the chart's file, for the message when PLplot cannot even be asked.
 void check_device(PlotFormat format, const std::string& path);
 
+// Why a symbolic link that leads to no file is no chart's file.
+constexpr std::string_view dangling_link_text = "a symbolic link to no file";
+
 // Throws PlotError when an existing file at `path` may not be replaced by
 // a chart: a folder, a device or pipe, a file this process may not write,
-// or the standard output, which holds the table. A path that names no file
-// yet passes.
+// the standard output, which holds the table, or a symbolic link that
+// leads to no file (dangling_link_text) or into a loop (strerror(ELOOP)).
+// A path that names no file yet passes.
 void refuse_unfit_target(const std::string& path);
 
 // Refuses a chart that would replace the series it is drawn from: throws

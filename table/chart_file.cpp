@@ -123,12 +123,14 @@ void clear_entry(int slot) {
   throw std::system_error(error, std::generic_category(), what);
 }
 
-// `path`, or the file its symbolic links lead to when there is one.
+// `path`, or the file its symbolic links lead to. Throws for a link that
+// leads to no file or into a loop: renamed onto, the link itself would be
+// replaced.
 std::string followed_target(const std::string& path) {
   struct stat info;
   if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
   char* resolved = ::realpath(path.c_str(), nullptr);
-  if (!resolved) return path;
+  if (!resolved) fail(errno, path);
   std::string followed = resolved;
   std::free(resolved);
   return followed;

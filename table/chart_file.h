@@ -8,7 +8,8 @@
 // created with the permission bits of the file it will replace, or as a
 // new file would be (0666 less the umask). A symbolic link as the target
 // is followed, so that the chart replaces the file it names and the link
-// stays; a link that names nothing is replaced itself. Before the rename
+// stays; a link that leads to no file or into a loop is refused, never
+// replaced itself. Before the rename
 // the data is flushed to the disk, so that a crash right after it cannot
 // leave an empty chart where the earlier one was; the folder is not
 // flushed, so a crash may leave the earlier file, whole.
@@ -32,7 +33,8 @@ class ChartFile {
  public:
   // Creates the new file beside `target_path`. Throws std::system_error
   // when it cannot be made (the folder is missing or not writable, the
-  // target is a folder, or too many files are being made).
+  // target is a folder or a symbolic link to no file (ENOENT) or into a
+  // loop (ELOOP), or too many files are being made).
   explicit ChartFile(const std::string& target_path);
   // Removes the new file unless it was committed.
   ~ChartFile();

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "table/shown_text.h"
+
 namespace corvale {
 namespace {
 
@@ -52,23 +54,9 @@ std::size_t edits_between(std::string_view a, std::string_view b) {
   return at(a.size(), b.size());
 }
 
-// A field's text for a message: control bytes escaped (so the message
-// stays one line), cut after shown_text_bytes bytes.
-std::string escaped(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size() && i < shown_text_bytes; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte != 0x7f) {
-      out += text[i];
-    } else {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02x", byte);
-      out += code;
-    }
-  }
-  if (text.size() > shown_text_bytes) out += "...";
-  return out;
-}
+// A field's text for a message: shown on one line (table/shown_text.h),
+// cut after shown_text_bytes bytes.
+std::string escaped(std::string_view text) { return shown_text(text, shown_text_bytes); }
 
 // Built by appending, which keeps GCC 12's false -Wrestrict on
 // literal + string away.

@@ -5,6 +5,7 @@
 #include "services/field_format.h"
 #include "table/power_search.h"
 #include "table/result_places.h"
+#include "table/shown_text.h"
 
 namespace corvale {
 namespace {
@@ -328,11 +329,11 @@ std::string table_preamble(const TableRequest& request, const PlantState& start,
   if (request.is_csv) return {};
   std::string text;
   if (series) {
-    text += "Series: " + series_file_name(request.series_path) + ", " +
+    text += "Series: " + shown_text(series_file_name(request.series_path)) + ", " +
             std::to_string(series->row_count) + (series->row_count == 1 ? " row" : " rows");
     // A first column that is no input is the label: say which, so that a
     // misspelt input name there does not pass unseen.
-    if (series->has_label) text += ", labelled by its first column '" + series->label_header + "'";
+    if (series->has_label) text += ", labelled by its first column '" + shown_text(series->label_header) + "'";
     text += '\n';
   }
   text += "Baseline: ";

@@ -18,6 +18,7 @@
 #include "table/row_sinks.h"
 #include "table/series_input.h"
 #include "table/series_reader.h"
+#include "table/shown_text.h"
 #include "table/sweep_points.h"
 #include "table/table_output.h"
 #include "table/table_plot.h"
@@ -26,6 +27,10 @@
 
 namespace corvale {
 namespace {
+
+// A message on standard error: one line, whatever bytes of a file, a label
+// or an argument it quotes.
+void tell(std::ostream& err, std::string_view message) { err << "corvale-table: " << shown_text(message) << '\n'; }
 
 // An input set on the command line must be one the series leaves alone.
 void check_series_inputs(const TableRequest& request, const Series& series) {
@@ -145,7 +150,7 @@ int run_study(std::span<const std::string_view> args, const SeriesFeed* frame, s
       out << table_usage_text();
       out.flush();
       if (out) return table_status_ok;
-      err << "corvale-table: " << TableOutput::write_failure() << '\n';
+      tell(err, TableOutput::write_failure());
       return table_status_write_error;
     }
     // A chart written over the series would destroy the data it is drawn
@@ -167,10 +172,10 @@ int run_study(std::span<const std::string_view> args, const SeriesFeed* frame, s
       throw TableUsageError("--plot " + request.plot_path + ": a chart holds at most " +
                             with_thousands_grouped(std::to_string(max_table_points)) + " rows");
   } catch (const TableUsageError& e) {
-    err << "corvale-table: " << e.what() << '\n';
+    tell(err, e.what());
     return table_status_bad_arguments;
   } catch (const TableIoError& e) {
-    err << "corvale-table: " << e.what() << '\n';
+    tell(err, e.what());
     return table_status_write_error;
   }
   // A chart that cannot be made is found before the table and told after
@@ -189,7 +194,7 @@ int run_study(std::span<const std::string_view> args, const SeriesFeed* frame, s
   } catch (const TableIoError& e) {
     // The run stops here; the chart, never drawn, leaves no file behind.
     plot.reset();
-    err << "corvale-table: " << e.what() << '\n';
+    tell(err, e.what());
     return table_status_write_error;
   }
   if (plot) {
@@ -199,7 +204,7 @@ int run_study(std::span<const std::string_view> args, const SeriesFeed* frame, s
       plot_error = e.what();
     }
   }
-  if (!plot_error.empty()) err << "corvale-table: " << plot_error << '\n';
+  if (!plot_error.empty()) tell(err, plot_error);
   return plot_error.empty() ? table_status_ok : table_status_write_error;
 }
 

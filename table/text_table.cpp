@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "table/shown_text.h"
+
 namespace corvale {
 namespace {
 
@@ -16,9 +18,12 @@ constexpr char row_record = 'r';
 constexpr char failed_record = 'f';
 constexpr char block_record = 'b';
 
+// Fields are counted in characters; the right-aligned ones are figures,
+// in ASCII, whose bytes are their characters.
 void append_aligned(std::string& line, std::string_view field, std::size_t width, bool is_first, bool is_left) {
   if (!is_first) line += column_gap;
-  const std::size_t pad = field.size() < width ? width - field.size() : 0;
+  const std::size_t columns = is_left ? shown_columns(field) : field.size();
+  const std::size_t pad = columns < width ? width - columns : 0;
   if (!is_left) line.append(pad, ' ');
   line += field;
   if (is_left) line.append(pad, ' ');
@@ -36,10 +41,16 @@ std::size_t row_input_columns(const TableLayout& layout) {
   return count;
 }
 
+bool is_label(const TableColumn& c) { return c.source == TableColumn::Source::label; }
+
+// A column's heading as the table shows it: a label's as its file names it.
+std::string shown_heading(const TableColumn& c) { return is_label(c) ? shown_text(c.heading) : c.heading; }
+
 }  // namespace
 
 TextTable::TextTable(const TableLayout& layout) : layout_(layout), status_width_(status_heading.size()) {
-  for (const TableColumn& c : layout.columns) widths_.push_back(static_cast<std::size_t>(c.width));
+  for (const TableColumn& c : layout.columns)
+    widths_.push_back(is_label(c) ? shown_columns(shown_heading(c)) : static_cast<std::size_t>(c.width));
 }
 
 void TextTable::start_block() { spool_.append_byte(block_record); }
@@ -49,14 +60,15 @@ void TextTable::add(const TableLine& line) {
   const std::size_t shown = is_failed ? row_input_columns(layout_) : layout_.columns.size();
   spool_.append_byte(is_failed ? failed_record : row_record);
   for (std::size_t i = 0; i < shown; ++i) {
-    const std::string field = text_field(layout_.columns[i], line);
-    widths_[i] = std::max(widths_[i], field.size());
+    const TableColumn& c = layout_.columns[i];
+    const std::string field = is_label(c) ? shown_text(text_field(c, line)) : text_field(c, line);
+    widths_[i] = std::max(widths_[i], is_label(c) ? shown_columns(field) : field.size());
     spool_.append_field(field);
   }
   const std::string status = row_status(line.row);
   spool_.append_field(status);
   if (layout_.has_changed_status) {
-    if (!is_failed) status_width_ = std::max(status_width_, status.size());
+    if (!is_failed) status_width_ = std::max(status_width_, shown_columns(status));
     spool_.append_field(line.changed ? row_status(*line.changed) : std::string());
   }
 }
@@ -65,7 +77,7 @@ std::string TextTable::heading_line() const {
   std::string line;
   for (std::size_t i = 0; i < layout_.columns.size(); ++i) {
     const TableColumn& c = layout_.columns[i];
-    append_aligned(line, c.heading, widths_[i], i == 0, c.source == TableColumn::Source::label);
+    append_aligned(line, shown_heading(c), widths_[i], i == 0, is_label(c));
   }
   append_aligned(line, status_heading, layout_.has_changed_status ? status_width_ : 0, layout_.columns.empty(), true);
   if (layout_.has_changed_status) line += std::string(column_gap) + std::string(changed_status_heading);
@@ -77,7 +89,7 @@ std::string TextTable::row_line(bool is_failed) {
   std::string line;
   const std::size_t shown = is_failed ? row_input_columns(layout_) : layout_.columns.size();
   for (std::size_t i = 0; i < shown; ++i)
-    append_aligned(line, spool_.next_field(), widths_[i], i == 0, layout_.columns[i].source == TableColumn::Source::label);
+    append_aligned(line, spool_.next_field(), widths_[i], i == 0, is_label(layout_.columns[i]));
   // Views into the spool: copied, as the next read may move its bytes.
   const std::string status(spool_.next_field());
   const std::string changed_status(layout_.has_changed_status ? spool_.next_field() : std::string_view());

@@ -15,12 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "table/chart_checks.h"
 #include "table/table_output.h"
 #include "table/table_plot.h"
 #include "table/table_point.h"
@@ -204,6 +207,60 @@ TEST(ChartFile, SymbolicLinkIsFollowedAndKept) {
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   EXPECT_EQ(file_text(real), "new chart");
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"chart.svg", "real.svg"}));
+}
+
+// A link that leads to no file or into a loop is refused, by the checks
+// before the table and by the new file itself, and left as it was: were it
+// replaced by the chart, the file it names would never be written. A link
+// to a folder is a folder.
+TEST(ChartFile, LinkToNoFileOrIntoALoopIsRefusedAndLeftAsItWas) {
+  struct Case {
+    std::string_view name;
+    std::vector<std::pair<std::string, std::string>> links;  // name, what it names; the first is the chart's
+    int error;
+    std::string why;
+  } cases[] = {
+      {"to no file", {{"chart.svg", "real.svg"}}, ENOENT, std::string(dangling_link_text)},
+      {"to no file in no folder", {{"chart.svg", "gone/real.svg"}}, ENOENT, std::string(dangling_link_text)},
+      {"through a link to no file", {{"chart.svg", "mid.svg"}, {"mid.svg", "real.svg"}}, ENOENT,
+       std::string(dangling_link_text)},
+      {"to itself", {{"chart.svg", "chart.svg"}}, ELOOP, std::strerror(ELOOP)},
+      {"into a loop of two", {{"chart.svg", "mid.svg"}, {"mid.svg", "chart.svg"}}, ELOOP, std::strerror(ELOOP)},
+      {"to a folder", {{"chart.svg", "."}}, EISDIR, std::strerror(EISDIR)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const auto& [name, names] : c.links) ASSERT_EQ(::symlink(names.c_str(), dir.file(name).c_str()), 0);
+    const std::vector<std::string> names_before = dir.names();
+    const std::string link = dir.file("chart.svg");
+    if (c.error != EISDIR) {
+      try {
+        ChartFile file(link);
+        ADD_FAILURE() << "made " << file.new_path();
+      } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), c.error) << e.what();
+      }
+    }
+    try {
+      refuse_unfit_target(link);
+      ADD_FAILURE() << "not refused";
+    } catch (const PlotError& e) {
+      EXPECT_EQ(std::string(e.what()), cannot_write_text(link, c.why));
+    }
+    test::RunResult r = test::run_table_command({"intake_temp_f=48:49:1", "--plot", link});
+    EXPECT_EQ(r.status, table_status_write_error);
+    EXPECT_EQ(r.err, "corvale-table: " + cannot_write_text(link, c.why) + "\n");
+    EXPECT_EQ(dir.names(), names_before);
+    for (const auto& [name, names] : c.links) {
+      struct stat info {};
+      ASSERT_EQ(::lstat(dir.file(name).c_str(), &info), 0);
+      EXPECT_TRUE(S_ISLNK(info.st_mode)) << name;
+      char read[PATH_MAX] = {};
+      EXPECT_EQ(::readlink(dir.file(name).c_str(), read, sizeof read - 1), static_cast<ssize_t>(names.size()));
+      EXPECT_EQ(std::string(read), names);
+    }
+  }
 }
 
 TEST(ChartFile, TargetThatCannotBeReplacedIsAnErrorBeforeAnyFileIsMade) {

@@ -183,9 +183,26 @@ TEST(SeriesReader, FaultOffsetIsTheBytesBeforeTheNamedPlace) {
   EXPECT_EQ(e.offset, text.find("\"cold\""));
 }
 
+// A field's bytes in a message as shown_text shows them: the message stays
+// one line and a terminal shows it as it is, a field in any language as
+// written.
 TEST(SeriesReader, ControlBytesOfAFieldAreEscapedInTheMessage) {
-  const SeriesError e = fault_of("intake_temp_f\n\"4\n8\"\n");
-  EXPECT_EQ(e.reason, "'4\\x0a8' is not a number for intake_temp_f");
+  struct Case {
+    std::string_view name;
+    std::string field, shown;
+  } cases[] = {
+      {"line end", "\"4\n8\"", "4\\n8"},
+      {"carriage return", "\"4\r8\"", "4\\r8"},
+      {"escape", "4\x1b[2J8", "4\\x1b[2J8"},
+      {"no UTF-8", "4\xff\xfe" "8", "4\\xff\\xfe8"},
+      {"UTF-8", "48\xc2\xb0" "F", "48\xc2\xb0" "F"},
+      {"UTF-8 cut after 40 bytes", std::string(39, '4') + "\xc2\xb0", std::string(39, '4') + "..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SeriesError e = fault_of("intake_temp_f\n" + c.field + "\n");
+    EXPECT_EQ(e.reason, "'" + c.shown + "' is not a number for intake_temp_f");
+  }
 }
 
 TEST(SeriesReader, LabelHoursAndInputsAreReadRowByRow) {

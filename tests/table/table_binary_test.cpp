@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -186,6 +187,50 @@ TEST(TableBinary, RunStoppedByItsReaderLeavesTheEarlierChartAsItWas) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
   EXPECT_EQ(left, std::vector<std::string>{"chart.svg"});
   std::filesystem::remove_all(folder);
+}
+
+// Bytes of a fixed seed: the same on every run and every machine.
+std::string seeded_bytes(unsigned seed, std::size_t count) {
+  std::mt19937 bits(seed);
+  std::string bytes(count, '\0');
+  for (char& c : bytes) c = static_cast<char>(bits() % 256);
+  return bytes;
+}
+
+// Whatever bytes a series file, its name or an argument holds, a message
+// is one line on standard error that a terminal shows as it is.
+TEST(TableBinary, MessageOfAnyBytesIsOneQuietLine) {
+  std::vector<std::string> texts;
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    texts.push_back(seeded_bytes(seed, 3000));                                        // no header at all
+    texts.push_back("label,intake_temp_f\n" + seeded_bytes(seed, 300));             // bad rows
+    texts.push_back("intake_temp_f,\"" + seeded_bytes(seed, 30) + "\"\n48,1\n");     // a column of no name known
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE("series " + std::to_string(i));
+    TempFile series("random.csv", texts[i]);
+    const Outcome r = ProgramRun({"--series", series.path()})();
+    EXPECT_EQ(r.status, 2);
+    ASSERT_TRUE(r.err.ends_with('\n')) << r.err;
+    EXPECT_TRUE(test::is_quiet_text(r.err.substr(0, r.err.size() - 1))) << r.err;
+  }
+  TempFile header("header.csv", "intake_temp_f\n48\n");
+  const std::vector<std::vector<std::string>> arguments = {
+      {"--series", header.path(), "--delimiter", "\r"},
+      {"--series", header.path(), "--delimiter", "\x1b\x1b"},
+      {"--series", "no\nsuch\x1b[2J.csv"},
+      {"--fo\x1b[31mo"},
+      {"intake_temp_f=4\n8"},
+      {"--series", header.path(), "--label", "\xff\xfe"},
+      {"intake_temp_f=48", "--plot", "/nonexistent\r\n/chart.svg"},
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    SCOPED_TRACE("arguments " + std::to_string(i));
+    const Outcome r = ProgramRun(arguments[i])();
+    EXPECT_NE(r.status, 0);
+    ASSERT_TRUE(r.err.ends_with('\n')) << r.err;
+    EXPECT_TRUE(test::is_quiet_text(r.err.substr(0, r.err.size() - 1))) << r.err;
+  }
 }
 
 // A series on standard input from a pipe is read twice like a file: the

@@ -27,6 +27,23 @@ inline RunResult run_table_command(std::vector<std::string_view> args) {
   return {status, out.str(), err.str()};
 }
 
+// Whether a terminal shows `text` as it is: no byte below 0x20, no DEL,
+// and UTF-8 characters whole, none of them a C1 control (U+0080-U+009F).
+inline bool is_quiet_text(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7f) return false;
+    if (byte < 0x80) continue;
+    const std::size_t length = byte >= 0xf8 ? 0 : byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc2 ? 2 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
+    if (byte == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0) return false;
+    i += length - 1;
+  }
+  return true;
+}
+
 inline std::vector<std::string> split(const std::string& text, char separator) {
   std::vector<std::string> parts;
   std::size_t start = 0;

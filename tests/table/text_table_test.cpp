@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "table/shown_text.h"
+#include "tests/table/chart_reading.h"
 #include "tests/table/table_runs.h"
 
 namespace corvale {
@@ -69,6 +74,48 @@ TEST(TextTable, FailedRowShowsItsStatusAfterItsInputs) {
   test::RunResult r = test::run_table_command({"circ_gpm=105000:311000:206000", "--change", "circ_gpm=1"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\n 105,000  Unable to compute  changed: Unable to compute\n"), std::string::npos) << r.out;
+}
+
+// A label of any bytes stands on its row: a line end, a carriage return or
+// an escape shown escaped, a label in another language as written, and
+// every row's figures under their headings, counted in characters. The
+// file's name, whatever it holds, keeps the preamble's line.
+TEST(TextTable, LabelOfAnyBytesKeepsItsRowAndTheColumns) {
+  struct Case {
+    std::string_view name;
+    std::string field;  // as the file holds it
+    std::string shown;
+  } cases[] = {
+      {"line end", "\"a\nb\"", "a\\nb"},
+      {"CR LF", "\"a\r\nb\"", "a\\r\\nb"},
+      {"escape", "c\x1b[31md", "c\\x1b[31md"},
+      {"no UTF-8", "e\xff", "e\\xff"},
+      {"another language", "Z\xc3\xbcrich \xe6\x9d\xb1\xe4\xba\xac", "Z\xc3\xbcrich \xe6\x9d\xb1\xe4\xba\xac"},
+  };
+  std::string text = "label,intake_temp_f\nplain,48\n";
+  for (const Case& c : cases) text += c.field + ",49\n";
+  test::TempDir dir;
+  const std::string path = dir.file("lab\nels.csv");  // the preamble names it on its one line
+  std::ofstream(path, std::ios::binary) << text;
+  test::RunResult r = test::run_table_command({"--series", path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = test::split(r.out, '\n');
+  EXPECT_EQ(lines[0], "Series: " + dir.file("lab\\nels.csv") + ", 6 rows, labelled by its first column 'label'");
+  const auto heading = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("label "); });
+  ASSERT_NE(heading, lines.end()) << r.out;
+  ASSERT_GE(lines.end() - heading, static_cast<std::ptrdiff_t>(std::size(cases)) + 2) << r.out;
+  // Where the heading of the temperature ends, in characters.
+  const std::size_t temperature_end = shown_columns(heading->substr(0, heading->find("intake_temp_f") + 13));
+  for (std::size_t i = 0; i <= std::size(cases); ++i) {
+    const std::string& line = heading[static_cast<std::ptrdiff_t>(i) + 1];
+    const std::string label = i == 0 ? "plain" : cases[i - 1].shown;
+    const std::string temperature = i == 0 ? "48.0" : "49.0";
+    SCOPED_TRACE(i == 0 ? "plain" : cases[i - 1].name);
+    EXPECT_TRUE(line.starts_with(label + "  ")) << line;
+    const std::size_t at = line.find(temperature);
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_EQ(shown_columns(line.substr(0, at + temperature.size())), temperature_end) << line;
+  }
 }
 
 }  // namespace
