@@ -5,7 +5,7 @@ file with its CSV read back by pandas, and the peak memory of each, each
 way in a fresh interpreter (median of 3 for the time).
 
     python3 bench/series_rows.py 1000000 > /tmp/rows1m.csv
-    /usr/bin/python3 bench/python_series.py build/release [/tmp/rows1m.csv]
+    /usr/bin/python3 bench/python_series.py build/bench [/tmp/rows1m.csv]
 """
 import json
 import pathlib

@@ -5,7 +5,7 @@ same for the same N: the file the series memory and speed figures are
 measured on.
 
     python3 bench/series_rows.py 1000000 > /tmp/rows1m.csv
-    /usr/bin/time -f '%M KB' build/release/table/corvale-table --series /tmp/rows1m.csv --totals
+    /usr/bin/time -f '%M KB' build/bench/table/corvale-table --series /tmp/rows1m.csv --totals
 """
 import random
 import sys

@@ -1,12 +1,15 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The heat-wave study of the README from Python: the example year 20 F
 warmer at the highest power within the limits, its totals, and a chart of
 the power found drawn with matplotlib.
 
-    PYTHONPATH=build/release/python python3 examples/year_study.py [CHART]
+    PYTHONPATH=build/release/python /usr/bin/python3 examples/year_study.py [CHART]
 
 (after `scripts/start`, or with the module installed by `cmake --install`,
-no PYTHONPATH). CHART defaults to doc/year_python.png.
+no PYTHONPATH). The module is built for Debian's own interpreter,
+/usr/bin/python3, with Debian's numpy, pandas and matplotlib: another
+python3 first on PATH may not load it. CHART defaults to
+doc/year_python.png.
 """
 
 import pathlib

@@ -8,12 +8,17 @@
 // first cell of a row in the guide. The page is troff source, where each
 // '-' of an option name is written "\-" (a bare '-' is a hyphen, not the
 // minus a user types), so its names are read with that dash.
+//
+// The commands of both pages' EXAMPLES are set as examples (.EX to .EE: no
+// filling, no hyphenation), so that the page as groff renders it for a
+// terminal shows each on one line, as written, to be copied.
 #include "table/table_request.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -175,6 +180,114 @@ TEST(OptionDocuments, EveryEntryNamesOnlyOptionsTheProgramTakes) {
     ASSERT_FALSE(documented.empty()) << "no entries found";
     for (const std::string& name : documented)
       EXPECT_NE(std::find(options.begin(), options.end(), name), options.end()) << name << " is no option";
+  }
+}
+
+// The source lines of a page's section `.SH NAME`, up to the next `.SH`.
+std::vector<std::string_view> section_of(std::string_view page, std::string_view heading) {
+  std::vector<std::string_view> section;
+  bool is_in = false;
+  for (std::string_view line : lines_of(page)) {
+    if (line.starts_with(".SH ")) is_in = line == heading;
+    else if (is_in) section.push_back(line);
+  }
+  return section;
+}
+
+// A line of an example as the page shows it: troff's escapes for the
+// minus, the backslash and the apostrophe read as the characters typed.
+std::string as_typed(std::string_view source) {
+  struct Escape {
+    std::string_view troff;
+    char typed;
+  };
+  const Escape escapes[] = {{"\\-", '-'}, {"\\e", '\\'}, {"\\(aq", '\''}};
+  std::string typed;
+  while (!source.empty()) {
+    const auto escape = std::find_if(std::begin(escapes), std::end(escapes),
+                                     [&](const Escape& e) { return source.starts_with(e.troff); });
+    if (escape != std::end(escapes)) {
+      typed += escape->typed;
+      source.remove_prefix(escape->troff.size());
+    } else {
+      typed += source.front();
+      source.remove_prefix(1);
+    }
+  }
+  return typed;
+}
+
+struct ExampleLines {
+  std::vector<std::string> commands;        // the lines from .EX to .EE, as typed
+  std::vector<std::string_view> filled;     // a line outside them that starts with the program
+};
+
+ExampleLines example_lines(const std::vector<std::string_view>& section, std::string_view program) {
+  ExampleLines lines;
+  bool is_example = false;
+  for (std::string_view line : section) {
+    if (line == ".EX" || line == ".EE") {
+      is_example = line == ".EX";
+    } else if (is_example) {
+      lines.commands.push_back(as_typed(line));
+    } else {
+      std::string_view text = line;
+      if (text.starts_with(".B ") || text.starts_with(".BR ") || text.starts_with(".I ")) text.remove_prefix(text.find(' ') + 1);
+      const std::string typed = as_typed(text);
+      if (typed == program || typed.starts_with(std::string(program) + ' ')) lines.filled.push_back(line);
+    }
+  }
+  return lines;
+}
+
+// The page as groff renders it for a UTF-8 terminal, in plain characters
+// (no bold or underline); empty when groff cannot be run.
+std::string rendered_page(std::string_view path) {
+  const std::string command =
+      "groff -man -Tutf8 -P-cbou '" + std::string(CORVALE_SOURCE_DIR) + "/" + std::string(path) + "' 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+  return pclose(pipe) == 0 ? text : std::string();
+}
+
+// The rendered lines of the section headed `heading`, each without its
+// indentation and trailing blanks.
+std::vector<std::string> rendered_section(std::string_view rendered, std::string_view heading) {
+  std::vector<std::string> section;
+  bool is_in = false;
+  for (std::string_view line : lines_of(rendered)) {
+    if (!line.empty() && line.front() != ' ') {
+      is_in = line == heading;
+      continue;
+    }
+    if (!is_in) continue;
+    line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+    line.remove_suffix(line.size() - std::min(line.find_last_not_of(' ') + 1, line.size()));
+    section.emplace_back(line);
+  }
+  return section;
+}
+
+TEST(ManualPageExamples, EachCommandRendersOnOneLineAsWritten) {
+  struct Page {
+    std::string_view path;
+    std::string_view program;
+  };
+  const Page pages[] = {{"doc/corvale.1", "corvale"}, {"doc/corvale-table.1", "corvale-table"}};
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.path);
+    const ExampleLines lines = example_lines(section_of(source_text(page.path), ".SH EXAMPLES"), page.program);
+    EXPECT_FALSE(lines.commands.empty()) << "no EXAMPLES set as examples (.EX to .EE)";
+    for (std::string_view line : lines.filled) ADD_FAILURE() << "a command set as filled text: " << line;
+    const std::string rendered = rendered_page(page.path);
+    ASSERT_FALSE(rendered.empty()) << "groff -man -Tutf8 failed (the Debian package groff-base)";
+    const std::vector<std::string> shown = rendered_section(rendered, "EXAMPLES");
+    for (const std::string& command : lines.commands)
+      EXPECT_NE(std::find(shown.begin(), shown.end(), command), shown.end())
+          << "not on a line of its own as written: " << command;
   }
 }
 
