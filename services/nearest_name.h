@@ -12,6 +12,9 @@
 
 namespace corvale {
 
+// Whether `a` and `b` are the same name, letter case ignored.
+bool equal_in_any_case(std::string_view a, std::string_view b);
+
 // Letters to insert, remove, change or swap with their neighbour to turn
 // `a` into `b`, letter case ignored.
 std::size_t edits_between(std::string_view a, std::string_view b);

@@ -21,12 +21,6 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_in_any_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
 bool is_label_name(std::string_view name) {
   return std::any_of(std::begin(series_label_names), std::end(series_label_names),
                      [&](std::string_view label) { return equal_in_any_case(name, label); });

@@ -259,9 +259,8 @@ std::size_t fit_named(const TableRequest& r, std::string_view arg, std::string_v
        quoted(name, (is_input ? " is not an input of --solve" : " is not a figure of --solve") + nearest_or(name, known, "")));
 }
 
-// The amount after the '=' of `arg`: above 0, and no more than the largest
-// single, since a figure, a single, lies within that of its target or
-// never meets it.
+// The amount after the '=' of `arg`: above 0, and within the range of a
+// single, as the figure and its target are.
 double positive_amount(std::string_view arg, std::string_view option) {
   const std::string where = std::string(option) + " " + std::string(arg);
   const std::size_t equals = arg.find('=');
@@ -378,11 +377,6 @@ char delimiter_named(std::string_view text) {
     if (name.find(c) != std::string_view::npos)
       fail(arg, quoted(text, " cannot separate fields: it is part of the column name " + std::string(name)));
   return c;
-}
-
-bool equal_in_any_case(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // The NAME of --label NAME: a column read as text, so never one the series
