@@ -2,23 +2,28 @@
 // arguments, takes the terminal over and runs the simulator.
 //
 // Exit status: 0 on a normal end (Alt-X, Ctrl-C) and for `--help` and
-// `--version`, which print to standard output; 1 after "Unable to compute!"
+// `--version` (the project's version, not the exit line's version text),
+// which print to standard output; 1 after "Unable to compute!"
 // or another failure of the run, when standard input or output is not a
 // terminal (the terminal is then left untouched) or when a system call of
 // the terminal back end failed (reported on stderr after the terminal has
 // been restored); 2 for any other command-line argument, with a line naming
-// it and the usage text on stderr. The signal and hang-up ends of the back
+// it (and the option it is nearest to, when one is near) and the usage
+// text on stderr. The signal and hang-up ends of the back
 // end exit with 128 plus the signal's number.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
+#include <optional>
+#include <string_view>
 
 #include "simulator/lifecycle.h"
 #include "simulator/program.h"
 #include "services/console.h"
+#include "services/nearest_name.h"
+#include "services/project_version.h"
 #include "services/terminal/terminal.h"
 #include "services/terminal/tty_device.h"
 
@@ -59,20 +64,38 @@ int run() {
 void print_usage() { std::fputs(usage_text, stdout); }
 
 void print_version() {
-  std::printf("corvale %.*s\n", static_cast<int>(corvale::program_version.size()), corvale::program_version.data());
+  std::printf("corvale %.*s\n", static_cast<int>(corvale::project_version.size()), corvale::project_version.data());
 }
 
 struct Option {
-  const char* name;
+  std::string_view name;
   void (*print)();
 };
 
 constexpr Option options[] = {{"--help", print_usage}, {"--version", print_version}};
 
-const Option* find_option(const char* name) {
+const Option* find_option(std::string_view name) {
   for (const Option& option : options)
-    if (std::strcmp(option.name, name) == 0) return &option;
+    if (option.name == name) return &option;
   return nullptr;
+}
+
+// The line that names a first argument that is no option: an option
+// written with a value (neither takes one), or the option nearest to it.
+void refuse_unknown(std::string_view arg) {
+  const std::string_view name = arg.substr(0, arg.find('='));
+  if (arg.starts_with("--") && name.size() < arg.size() && find_option(name)) {
+    std::fprintf(stderr, "corvale: %.*s takes no value: give %.*s alone\n", static_cast<int>(name.size()), name.data(),
+                 static_cast<int>(name.size()), name.data());
+    return;
+  }
+  std::string_view names[std::size(options)];
+  for (std::size_t i = 0; i < std::size(options); ++i) names[i] = options[i].name;
+  if (std::optional<std::string_view> nearest = corvale::nearest_name(arg, names))
+    std::fprintf(stderr, "corvale: unknown option '%.*s'; did you mean %.*s?\n", static_cast<int>(arg.size()), arg.data(),
+                 static_cast<int>(nearest->size()), nearest->data());
+  else
+    std::fprintf(stderr, "corvale: unknown option '%.*s'\n", static_cast<int>(arg.size()), arg.data());
 }
 
 // A command line of arguments other than one option: a line naming the
@@ -81,7 +104,7 @@ const Option* find_option(const char* name) {
 // no room for.
 int refuse_arguments(char** argv) {
   if (!find_option(argv[1]))
-    std::fprintf(stderr, "corvale: unknown option '%s'\n", argv[1]);
+    refuse_unknown(argv[1]);
   else
     std::fprintf(stderr, "corvale: unexpected argument '%s' after %s\n", argv[2], argv[1]);
   std::fputs(usage_text, stderr);

@@ -30,7 +30,7 @@ struct Program {
   Console& console;
   ConsoleHost host;
   PlantState plant{};
-  std::string version_text;
+  std::string version_text;  // the exit line's version text, as the screen has it (not what --version prints)
 
   // State at the head of the current pass, to tell an idle pass (one that
   // changed nothing, so the next would be identical) from a busy one.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "services/nearest_name.h"
 #include "table/shown_text.h"
 
 namespace corvale {
@@ -12,10 +13,6 @@ namespace {
 
 // Most bytes of a field or name quoted in a message.
 constexpr std::size_t shown_text_bytes = 40;
-
-// Most edits (letters inserted, removed or changed) between a header and
-// the known name it is taken to mean.
-constexpr std::size_t nearest_name_edits = 2;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -25,33 +22,9 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_in_any_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
 bool is_label_name(std::string_view name) {
   return std::any_of(std::begin(series_label_names), std::end(series_label_names),
                      [&](std::string_view label) { return equal_in_any_case(name, label); });
-}
-
-// Letters to insert, remove, change or swap with their neighbour to turn
-// `a` into `b`, letter case ignored.
-std::size_t edits_between(std::string_view a, std::string_view b) {
-  const std::size_t width = b.size() + 1;
-  std::vector<std::size_t> d((a.size() + 1) * width);
-  auto at = [&](std::size_t i, std::size_t j) -> std::size_t& { return d[i * width + j]; };
-  for (std::size_t i = 0; i <= a.size(); ++i) at(i, 0) = i;
-  for (std::size_t j = 0; j <= b.size(); ++j) at(0, j) = j;
-  for (std::size_t i = 1; i <= a.size(); ++i)
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t change = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
-      at(i, j) = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + change});
-      if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
-        at(i, j) = std::min(at(i, j), at(i - 2, j - 2) + 1);
-    }
-  return at(a.size(), b.size());
 }
 
 // A field's text for a message: shown on one line (table/shown_text.h),
@@ -78,23 +51,13 @@ std::string column_names() {
          std::string(series_hours_column);
 }
 
-// The known name nearest to `name`, when one is near enough.
-std::optional<std::string_view> nearest_name(std::string_view name, bool is_first_column) {
+// The known column name nearest to `name`, when one is near enough.
+std::optional<std::string_view> nearest_column(std::string_view name, bool is_first_column) {
   std::vector<std::string_view> known;
   for (const OperatorInput& input : operator_inputs()) known.push_back(input.name);
   known.push_back(series_hours_column);
   if (is_first_column) known.insert(known.end(), std::begin(series_label_names), std::end(series_label_names));
-  std::optional<std::string_view> nearest;
-  std::size_t fewest = nearest_name_edits + 1;
-  for (std::string_view candidate : known) {
-    const std::size_t edits = edits_between(name, candidate);
-    // A short name is near only when most of it is kept.
-    if (edits < fewest && edits * 3 <= candidate.size()) {
-      fewest = edits;
-      nearest = candidate;
-    }
-  }
-  return nearest;
+  return nearest_name(name, known);
 }
 
 // A trimmed field read as a number of type T (float: the nearest single),
@@ -173,7 +136,7 @@ const OperatorInput* SeriesBuilder::column_input(std::string_view name, const Se
   std::string reason = (name.empty() ? std::string("a column with no name") : escaped(name)) + ": no such column";
   if (!is_first && is_label_name(name))
     fail(at, reason + "; a label column must be the first");
-  if (std::optional<std::string_view> nearest = nearest_name(name, is_first))
+  if (std::optional<std::string_view> nearest = nearest_column(name, is_first))
     fail(at, reason + "; did you mean " + std::string(*nearest) + "?");
   fail(at, reason + " (the columns are " + column_names() + ")");
 }

@@ -9,21 +9,31 @@
 #include "model/plant_host.h"
 #include "model/plant_state.h"
 #include "services/field_format.h"
+#include "services/nearest_name.h"
+#include "services/project_version.h"
 #include "table/decimal_text.h"
 #include "table/result_places.h"
 #include "table/series_builder.h"
 #include "table/chart_format.h"
+#include "table/table_output.h"
 
 namespace corvale {
 namespace {
 
 constexpr std::string_view usage = R"(Usage: corvale-table [--csv] [--jobs N] [NAME=VALUE | NAME=FROM:TO:STEP]...
-                     [--change NAME=DELTA]... [--baseline NAME=VALUE...]
+                     [--change NAME=DELTA | --change-to NAME=VALUE]...
+                     [--baseline NAME=VALUE...] [--max-power [--limits LIST]]
+                     [--solve INPUT:FIGURE=VALUE [--within INPUT=LOW:HIGH]
+                      [--tolerance FIGURE=T] [--uncertainty FIGURE=U]]...
                      [--plot FILE [--plot-figures NAME,NAME]]
        corvale-table --series FILE [--label NAME] [--delimiter SEP]
                      [--totals] [--csv] [--jobs N] [NAME=VALUE]...
-                     [--change NAME=DELTA]... [--baseline NAME=VALUE...]
+                     [--change NAME=DELTA | --change-to NAME=VALUE]...
+                     [--baseline NAME=VALUE...] [--max-power [--limits LIST]]
+                     [--solve INPUT:FIGURE[=VALUE] [--within INPUT=LOW:HIGH]
+                      [--tolerance FIGURE=T] [--uncertainty FIGURE=U]]...
                      [--plot FILE [--plot-figures NAME,NAME]]
+       corvale-table --help | --version
 
 Prints what-if tables of the CORVALE steam plant: each row is one settled
 solution of the simulator's plant model, with the figures of its main screen.
@@ -32,9 +42,12 @@ solution of the simulator's plant model, with the figures of its main screen.
   NAME=FROM:TO:STEP     sweep an input: FROM, FROM+STEP, ... up to TO;
                         two sweeps make a grid, the first given is the outer
 @OPTIONS@
+An option's value may also follow an equals sign: --jobs=4, --limits=rise.
+
 Inputs, their limits and design values:
 @INPUTS@
 
+@FIGURES@
 A row whose backpressure correction has turned over past the curve's fitted
 range, or whose output is not positive, has the status `beyond fit`.
 
@@ -90,11 +103,38 @@ int decimals_of(std::string_view text) {
   return std::clamp(fraction_digits - exponent, 0, max_decimals_shown);
 }
 
+// "; did you mean NAME?" for the name of `known` nearest to `name`, or
+// `otherwise` when none is near.
+std::string nearest_or(std::string_view name, std::span<const std::string_view> known, std::string_view otherwise) {
+  if (std::optional<std::string_view> nearest = nearest_name(name, known)) {
+    std::string text = "; did you mean ";
+    text += *nearest;
+    text += "?";
+    return text;
+  }
+  return std::string(otherwise);
+}
+
+// The names of `names`, separated by ", ".
+std::string listed(std::span<const std::string_view> names) {
+  std::string text;
+  for (std::string_view name : names) {
+    if (!text.empty()) text += ", ";
+    text += name;
+  }
+  return text;
+}
+
+std::vector<std::string_view> input_names() {
+  std::vector<std::string_view> names;
+  for (const OperatorInput& input : operator_inputs()) names.push_back(input.name);
+  return names;
+}
+
 const OperatorInput& input_named(std::string_view name, std::string_view arg) {
   if (const OperatorInput* input = find_operator_input(name)) return *input;
-  std::string known;
-  for (const OperatorInput& input : operator_inputs()) known += (known.empty() ? "" : ", ") + std::string(input.name);
-  fail(arg, "unknown input '" + std::string(name) + "' (the inputs are " + known + ")");
+  const std::vector<std::string_view> known = input_names();
+  fail(arg, "unknown input '" + std::string(name) + "'" + nearest_or(name, known, " (the inputs are " + listed(known) + ")"));
 }
 
 InputSetting parse_setting(const OperatorInput& input, std::string_view text, std::string_view arg) {
@@ -153,18 +193,30 @@ void add_change(TableRequest& r, std::string_view arg, bool is_set) {
   r.changes.push_back({&input, is_set ? parse_setting(input, text, arg).value : parse_number<float>(text, arg), is_set});
 }
 
-// The result figure named `name` that a fit may aim at: any but the alarm
-// levels.
-std::size_t fit_figure_named(std::string_view name, std::string_view arg) {
-  std::string known;
-  for (std::size_t i = 0; i < result_figure_count; ++i) {
-    if (result_figures[i].unit == "level" || result_figures[i].unit == "flag") continue;
-    if (result_figures[i].name == name) return i;
-    if (!known.empty()) known += ", ";
-    known += result_figures[i].name;
-  }
-  fail(arg, quoted(name, " is no figure a fit can aim at (the figures are " + known + ")"));
+// Whether a fit may aim at the result figure: any but the alarm levels.
+bool is_fit_figure(const Figure& figure) { return figure.unit != "level" && figure.unit != "flag"; }
+
+// The names of the results a fit may aim at (or, with `is_fit` false, of
+// the alarm levels), in the order of result_figures.
+std::vector<std::string_view> result_names(bool is_fit) {
+  std::vector<std::string_view> names;
+  for (const Figure& figure : result_figures)
+    if (is_fit_figure(figure) == is_fit) names.push_back(figure.name);
+  return names;
 }
+
+// The result figure named `name` that a fit may aim at.
+std::size_t fit_figure_named(std::string_view name, std::string_view arg) {
+  for (std::size_t i = 0; i < result_figure_count; ++i)
+    if (is_fit_figure(result_figures[i]) && result_figures[i].name == name) return i;
+  const std::vector<std::string_view> known = result_names(true);
+  fail(arg, quoted(name, " is no figure a fit can aim at" + nearest_or(name, known, " (the figures are " + listed(known) + ")")));
+}
+
+// Whether a fit of the input must be given its range with --within: an
+// input whose limits leave the range open at an end, where no search can
+// start.
+bool needs_search_range(const OperatorInput& input) { return input.is_lowest_excluded || input.highest == FLT_MAX; }
 
 // Half a unit of the last digit the figure's mask prints.
 double default_tolerance(std::size_t figure) {
@@ -198,20 +250,36 @@ void add_fit(TableRequest& r, std::string_view arg) {
 // `is_input`, figure) is named before '=' in `arg`.
 std::size_t fit_named(const TableRequest& r, std::string_view arg, std::string_view option, bool is_input) {
   const std::string_view name = arg.substr(0, arg.find('='));
-  for (std::size_t k = 0; k < r.fits.size(); ++k)
-    if ((is_input ? r.fits[k].input->name : result_figures[r.fits[k].figure].name) == name) return k;
+  std::vector<std::string_view> known;
+  for (std::size_t k = 0; k < r.fits.size(); ++k) {
+    known.push_back(is_input ? r.fits[k].input->name : result_figures[r.fits[k].figure].name);
+    if (known.back() == name) return k;
+  }
   fail(std::string(option) + " " + std::string(arg),
-       quoted(name, is_input ? " is not an input of --solve" : " is not a figure of --solve"));
+       quoted(name, (is_input ? " is not an input of --solve" : " is not a figure of --solve") + nearest_or(name, known, "")));
 }
 
-// A positive finite amount after the '=' of `arg`.
+// The amount after the '=' of `arg`: above 0, and within the range of a
+// single, as the figure and its target are.
 double positive_amount(std::string_view arg, std::string_view option) {
   const std::string where = std::string(option) + " " + std::string(arg);
   const std::size_t equals = arg.find('=');
   if (equals == std::string_view::npos) fail(where, "takes FIGURE=AMOUNT");
-  const double amount = parse_number<double>(arg.substr(equals + 1), where);
+  const std::string_view text = arg.substr(equals + 1);
+  const double amount = parse_number<double>(text, where);
   if (!(amount > 0)) fail(where, "the amount must be above 0");
+  if (amount > FLT_MAX) fail(where, quoted(text, " is beyond the range of a single"));
   return amount;
+}
+
+// A --tolerance for a fit aimed at a VALUE: no finer than singles resolve
+// there. (A series' targets are known only row by row.)
+void check_tolerance(const InputFit& fit, double tolerance, std::string_view arg) {
+  const float finest = finest_tolerance(*fit.target);
+  if (static_cast<float>(tolerance) >= finest) return;
+  fail("--tolerance " + std::string(arg),
+       "singles resolve no finer than " + shortest_single(finest) + " at the target " + shortest_single(*fit.target) +
+           ": give at least that");
 }
 
 // --within, --tolerance and --uncertainty, once every --solve is known.
@@ -238,8 +306,7 @@ void resolve_fit_options(TableRequest& r, const std::vector<std::string_view>& w
   }
   for (const InputFit& fit : r.fits) {
     if (std::find(narrowed.begin(), narrowed.end(), &fit) != narrowed.end()) continue;
-    const bool is_open = fit.input->is_lowest_excluded || fit.input->highest == FLT_MAX;
-    if (is_open)
+    if (needs_search_range(*fit.input))
       fail("--solve " + fit.text, std::string(fit.input->name) + " is " + limits_text(*fit.input) +
                                       ": give the range to search with --within " + std::string(fit.input->name) +
                                       "=LOW:HIGH");
@@ -251,11 +318,15 @@ void resolve_fit_options(TableRequest& r, const std::vector<std::string_view>& w
       const std::size_t k = fit_named(r, arg, option, false);
       if (std::find(seen.begin(), seen.end(), k) != seen.end()) fail(std::string(option) + " " + std::string(arg), "given twice");
       seen.push_back(k);
-      set(r.fits[k], positive_amount(arg, option));
+      set(r.fits[k], positive_amount(arg, option), arg);
     }
   };
-  set_amounts(tolerances, "--tolerance", [](InputFit& fit, double amount) { fit.tolerance = amount; });
-  set_amounts(uncertainties, "--uncertainty", [](InputFit& fit, double amount) { fit.uncertainty = amount; });
+  set_amounts(tolerances, "--tolerance", [](InputFit& fit, double amount, std::string_view arg) {
+    if (fit.target) check_tolerance(fit, amount, arg);
+    fit.tolerance = amount;
+  });
+  set_amounts(uncertainties, "--uncertainty",
+              [](InputFit& fit, double amount, std::string_view) { fit.uncertainty = amount; });
 }
 
 // The figures of --plot-figures: CSV names, separated by commas; which
@@ -300,7 +371,25 @@ char delimiter_named(std::string_view text) {
   const bool is_digit = c >= '0' && c <= '9';
   if (is_letter || is_digit || c == '"' || c == '\r' || c == '\n' || c == ' ' || c == '+' || c == '-' || c == '.')
     fail(arg, quoted(text, " cannot separate fields: it is part of a field or of a quoted one"));
+  std::vector<std::string_view> names = input_names();
+  names.push_back(series_hours_column);
+  for (std::string_view name : names)
+    if (name.find(c) != std::string_view::npos)
+      fail(arg, quoted(text, " cannot separate fields: it is part of the column name " + std::string(name)));
   return c;
+}
+
+// The NAME of --label NAME: a column read as text, so never one the series
+// reads as a number (an input or the hours, in any letter case), which a
+// label would leave unread.
+std::string label_named(std::string_view text) {
+  if (text.empty()) throw TableUsageError("--label must be followed by the label column's name");
+  const std::string where = "--label " + std::string(text);
+  for (std::string_view name : input_names())
+    if (equal_in_any_case(text, name)) fail(where, std::string(name) + " names an input, which a label would leave unread");
+  if (equal_in_any_case(text, series_hours_column))
+    fail(where, std::string(series_hours_column) + " names the rows' durations, which a label would leave unread");
+  return std::string(text);
 }
 
 void set_plot_path(TableRequest& r, std::string_view arg) {
@@ -367,9 +456,8 @@ constexpr TableOption table_options[] = {
      "                        the series column named FIGURE, or VALUE; at most\n"
      "                        two, solved together\n"},
     {"--within", Awaits::within, true, "INPUT=LOW:HIGH",
-     "  --within INPUT=LOW:HIGH\n"
-     "                        search a fitted input within LOW to HIGH (needed\n"
-     "                        for circ_gpm, hotwell_dev_f, vacuum_loss_inhg)\n"},
+     // Its description names the inputs that need it (usage_with_inputs).
+     "  --within INPUT=LOW:HIGH\n@WITHIN@"},
     {"--tolerance", Awaits::tolerance, true, "FIGURE=T",
      "  --tolerance FIGURE=T  a fit meets its target within T (default half a\n"
      "                        unit of the figure's last printed digit)\n"},
@@ -402,8 +490,9 @@ constexpr TableOption table_options[] = {
      "                        the chart's figures by their CSV names (at most 3;\n"
      "                        default gross_mwe,gain_loss_per_day; with\n"
      "                        --max-power also max_power_level, lost_mwe)\n"},
-    // Taken before every other argument: the parser's loop never meets it.
+    // Taken before every other argument: the parser's loop never meets them.
     {"--help", Awaits::nothing, false, "", "  --help, -h            print this text\n"},
+    {"--version", Awaits::nothing, false, "", "  --version             print the program's version\n"},
 };
 
 const TableOption* option_named(std::string_view name) {
@@ -439,6 +528,10 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
     r.wants_help = true;
     return r;
   }
+  if (std::find(args.begin(), args.end(), "--version") != args.end()) {
+    r.wants_version = true;
+    return r;
+  }
   bool is_in_baseline = false;
   std::size_t baseline_count_at_option = 0;
   auto end_baseline_list = [&] {
@@ -449,54 +542,32 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
   std::vector<const TableOption*> given;
   const TableOption* awaiting = nullptr;
   std::vector<std::string_view> withins, tolerances, uncertainties;
-  for (std::string_view arg : args) {
-    if (awaiting) {
-      switch (awaiting->value) {
-        case Awaits::series_path:
-          if (arg.empty()) throw TableUsageError("--series must be followed by a file name (- for standard input)");
-          r.series_path = std::string(arg);
-          break;
-        case Awaits::change: add_change(r, arg, false); break;
-        case Awaits::change_to: add_change(r, arg, true); break;
-        case Awaits::solve: add_fit(r, arg); break;
-        case Awaits::within: withins.push_back(arg); break;
-        case Awaits::tolerance: tolerances.push_back(arg); break;
-        case Awaits::uncertainty: uncertainties.push_back(arg); break;
-        case Awaits::plot_path: set_plot_path(r, arg); break;
-        case Awaits::plot_figures: set_plot_figures(r, arg); break;
-        case Awaits::label:
-          if (arg.empty()) throw TableUsageError("--label must be followed by the label column's name");
-          r.label_column = std::string(arg);
-          break;
-        case Awaits::delimiter: r.delimiter = delimiter_named(arg); break;
-        case Awaits::limits:
-          if (std::optional<std::string> fault = read_power_limits(arg, r.limits))
-            fail("--limits " + std::string(arg), *fault);
-          r.has_limits = true;
-          break;
-        case Awaits::jobs: r.jobs = jobs_named(arg); break;
-        case Awaits::nothing: break;
-      }
-      awaiting = nullptr;
-      continue;
+  auto take_value = [&](const TableOption& option, std::string_view arg) {
+    switch (option.value) {
+      case Awaits::series_path:
+        if (arg.empty()) throw TableUsageError("--series must be followed by a file name (- for standard input)");
+        r.series_path = std::string(arg);
+        break;
+      case Awaits::change: add_change(r, arg, false); break;
+      case Awaits::change_to: add_change(r, arg, true); break;
+      case Awaits::solve: add_fit(r, arg); break;
+      case Awaits::within: withins.push_back(arg); break;
+      case Awaits::tolerance: tolerances.push_back(arg); break;
+      case Awaits::uncertainty: uncertainties.push_back(arg); break;
+      case Awaits::plot_path: set_plot_path(r, arg); break;
+      case Awaits::plot_figures: set_plot_figures(r, arg); break;
+      case Awaits::label: r.label_column = label_named(arg); break;
+      case Awaits::delimiter: r.delimiter = delimiter_named(arg); break;
+      case Awaits::limits:
+        if (std::optional<std::string> fault = read_power_limits(arg, r.limits))
+          fail("--limits " + std::string(arg), *fault);
+        r.has_limits = true;
+        break;
+      case Awaits::jobs: r.jobs = jobs_named(arg); break;
+      case Awaits::nothing: break;
     }
-    if (arg.starts_with("-") && arg != standard_stream_path) {
-      end_baseline_list();
-      const TableOption* option = option_named(arg);
-      if (!option) throw TableUsageError("unknown option '" + std::string(arg) + "' (see corvale-table --help)");
-      if (!option->is_repeatable && std::find(given.begin(), given.end(), option) != given.end())
-        throw TableUsageError(std::string(arg) + " is given twice");
-      given.push_back(option);
-      if (arg == "--csv") r.is_csv = true;
-      if (arg == "--totals") r.wants_totals_only = true;
-      if (arg == "--max-power") r.wants_max_power = true;
-      if (arg == "--baseline") {
-        is_in_baseline = true;
-        baseline_count_at_option = r.baseline_inputs.size();
-      }
-      if (option->value != Awaits::nothing) awaiting = option;
-      continue;
-    }
+  };
+  auto take_assignment = [&](std::string_view arg) {
     std::size_t equals = arg.find('=');
     if (equals == std::string_view::npos) fail(arg, "expected NAME=VALUE or NAME=FROM:TO:STEP");
     const OperatorInput& input = input_named(arg.substr(0, equals), arg);
@@ -505,6 +576,47 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
       add_baseline_assignment(r, input, text, arg);
     else
       add_point_assignment(r, input, text, arg);
+  };
+  for (std::string_view arg : args) {
+    if (awaiting) {
+      take_value(*awaiting, arg);
+      awaiting = nullptr;
+      continue;
+    }
+    if (!arg.starts_with("-") || arg == standard_stream_path) {
+      take_assignment(arg);
+      continue;
+    }
+    end_baseline_list();
+    // --OPTION=VALUE is --OPTION VALUE.
+    const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
+    const std::string_view name = arg.substr(0, equals);
+    const TableOption* option = option_named(name);
+    if (!option) {
+      const std::vector<std::string_view> known = table_option_names();
+      throw TableUsageError("unknown option '" + std::string(arg) + "'" +
+                            nearest_or(name, known, " (see corvale-table --help)"));
+    }
+    if (!option->is_repeatable && std::find(given.begin(), given.end(), option) != given.end())
+      throw TableUsageError(std::string(name) + " is given twice");
+    given.push_back(option);
+    const bool is_baseline = name == "--baseline";
+    if (equals != std::string_view::npos && option->value == Awaits::nothing && !is_baseline)
+      fail(arg, std::string(name) + " takes no value");
+    if (name == "--csv") r.is_csv = true;
+    if (name == "--totals") r.wants_totals_only = true;
+    if (name == "--max-power") r.wants_max_power = true;
+    if (is_baseline) {
+      is_in_baseline = true;
+      baseline_count_at_option = r.baseline_inputs.size();
+    }
+    if (equals == std::string_view::npos) {
+      if (option->value != Awaits::nothing) awaiting = option;
+    } else if (is_baseline) {
+      take_assignment(arg.substr(equals + 1));
+    } else {
+      take_value(*option, arg.substr(equals + 1));
+    }
   }
   if (awaiting) throw TableUsageError(std::string(awaiting->name) + " must be followed by " + std::string(awaiting->needs));
   resolve_fit_options(r, withins, tolerances, uncertainties);
@@ -513,8 +625,49 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
   return r;
 }
 
+// Most columns a line of the usage takes.
+constexpr std::size_t usage_width = 79;
+
+// `text` broken at blanks into lines of at most usage_width columns, each
+// indented by `indent` blanks and ended by a line end.
+std::string wrapped(std::string_view text, std::size_t indent) {
+  std::string lines, line;
+  auto end_line = [&] {
+    lines += std::string(indent, ' ') + line + "\n";
+    line.clear();
+  };
+  while (!text.empty()) {
+    const std::size_t blank = std::min(text.find(' '), text.size());
+    const std::string_view word = text.substr(0, blank);
+    if (!line.empty() && indent + line.size() + 1 + word.size() > usage_width) end_line();
+    if (!line.empty()) line += ' ';
+    line += word;
+    text.remove_prefix(std::min(blank + 1, text.size()));
+  }
+  if (!line.empty()) end_line();
+  return lines;
+}
+
+// The figures' lines: which names --solve, --tolerance, --uncertainty and
+// --plot-figures take, from the table of figures and the study's own
+// chart columns.
+std::string figures_text() {
+  std::string text = "Figures, by their CSV names; --solve, --tolerance and --uncertainty take\n";
+  text += wrapped(listed(result_names(true)), 2);
+  TableLayout max_power;
+  add_max_power_columns(max_power, false);
+  std::vector<std::string_view> max_power_names;
+  for (const TableColumn& column : max_power.columns)
+    if (is_chart_figure(column)) max_power_names.push_back(column.csv_name);
+  std::string chart = "--plot-figures takes these, the alarm levels " + listed(result_names(false)) +
+                      ", with --max-power also " + listed(max_power_names) +
+                      ", and with --solve the fitted input and FIGURE_residual.";
+  return text + wrapped(chart, 0);
+}
+
 // The usage with the table of inputs filled in from the input table and the
-// design values the simulator's reset stores.
+// design values the simulator's reset stores, and the names of inputs and
+// figures from their tables.
 std::string usage_with_inputs() {
   SilentHost host;
   PlantState design{};
@@ -531,17 +684,23 @@ std::string usage_with_inputs() {
     return s;
   };
   std::string inputs;
+  std::vector<std::string_view> open_inputs;
   for (const OperatorInput& input : operator_inputs()) {
     inputs += "  " + padded(input.name, name_width) + padded(input.description, description_width) +
               padded(limits_text(input), limits_width) + shortest_single((design.*input.field).value()) + "\n";
+    if (input.has_keys && needs_search_range(input)) open_inputs.push_back(input.name);
   }
   std::string options;
   for (const TableOption& option : table_options) options += option.help;
+  auto fill = [](std::string& text, std::string_view slot, const std::string& with) {
+    text.replace(text.find(slot), slot.size(), with);
+  };
+  fill(options, "@WITHIN@", wrapped("search a fitted input within LOW to HIGH (needed for " + listed(open_inputs) + ")", 24));
   std::string text(usage);
-  constexpr std::string_view options_slot = "@OPTIONS@";
-  text.replace(text.find(options_slot), options_slot.size(), options);
-  constexpr std::string_view slot = "@INPUTS@\n";
-  return text.replace(text.find(slot), slot.size(), inputs);
+  fill(text, "@OPTIONS@", options);
+  fill(text, "@INPUTS@\n", inputs);
+  fill(text, "@FIGURES@", figures_text());
+  return text;
 }
 
 std::vector<std::string_view> table_option_names() {
@@ -554,6 +713,14 @@ std::vector<std::string_view> table_option_names() {
 std::string_view table_usage_text() {
   static const std::string text = usage_with_inputs();
   return text;
+}
+
+std::string table_version_text() { return "corvale-table " + std::string(project_version) + "\n"; }
+
+float finest_tolerance(float target) {
+  const float size = std::fabs(target);
+  const float above = std::nextafter(size, INFINITY);
+  return std::isinf(above) ? size - std::nextafter(size, 0.0f) : above - size;
 }
 
 }  // namespace corvale

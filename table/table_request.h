@@ -107,6 +107,7 @@ struct TableRequest {
   bool is_csv = false;                        // comma-separated values instead of the screen's masks
   bool wants_totals_only = false;             // --totals: a series' totals without its rows
   bool wants_help = false;                    // --help or -h: print the usage, nothing else
+  bool wants_version = false;                 // --version, without --help: print the version, nothing else
 
   bool has_series() const { return !series_path.empty(); }
   bool has_changes() const { return !changes.empty(); }
@@ -132,15 +133,20 @@ DecimalFault read_decimal(std::string_view text, T& value) {
   return DecimalFault::none;
 }
 
-// Reads the arguments (without the program name). Throws TableUsageError
-// for an unknown option or input, an argument of no known form, a value
+// Reads the arguments (without the program name). An option's value may
+// follow it as the next argument or after an equals sign (--jobs=4; a
+// --baseline=NAME=VALUE begins its list). Throws TableUsageError
+// for an unknown option or input (naming the nearest known one when one
+// is near), a value after an option that takes none, an argument of no
+// known form, a value
 // that is not a finite number of the single range, a VALUE outside the
 // input's limits, a step of zero or of the wrong sign, an input given or
 // swept twice, more than two sweeps, --baseline without NAME=VALUE or
 // with an input that has no keys (the price, which changes no output),
 // --series without a file name or with a sweep, --label or --delimiter
-// without --series, a delimiter that is no single byte other than a
-// quote, a line end, a blank, a digit or a sign, a point or a letter,
+// without --series, a --label that names an input or the hours, a
+// delimiter that is no single byte other than a quote, a line end, a
+// blank, a digit or a sign, a point, a letter or a byte of a column name,
 // --totals without --series, any option but --change given twice, a
 // --change that is no NAME=DELTA with a finite DELTA or changes an input
 // twice, --plot with no file, with "-" (standard output holds the table)
@@ -150,15 +156,26 @@ DecimalFault read_decimal(std::string_view text, T& value) {
 // without --plot, or naming no
 // name twice, or more than max_plot_figures (the names themselves are
 // checked against the study's columns by resolve_plot_figures), or --jobs
-// without a whole number from 1 to max_solve_jobs.
-// --help anywhere wins over everything else.
+// without a whole number from 1 to max_solve_jobs, or a --tolerance or
+// --uncertainty not above 0 or beyond the largest single, or a
+// --tolerance finer than finest_tolerance at a fit's VALUE.
+// --help anywhere wins over everything else, then --version.
 TableRequest parse_table_args(std::span<const std::string_view> args);
 
 // The text --help prints.
 std::string_view table_usage_text();
 
-// The name of every option the parser takes ("--csv", ...), --help and -h
-// among them.
+// The line --version prints: the program's name and the project's version.
+std::string table_version_text();
+
+// The finest tolerance a fit aimed at `target` can be given: the spacing
+// of singles at the target's size (from it to the next single above), for
+// a figure is a single, and within a finer one only the target's own
+// single could meet it.
+float finest_tolerance(float target);
+
+// The name of every option the parser takes ("--csv", ...), --help, -h and
+// --version among them.
 std::vector<std::string_view> table_option_names();
 
 }  // namespace corvale

@@ -145,9 +145,12 @@ int run_study(std::span<const std::string_view> args, const SeriesFeed* frame, s
   TableLayout layout;
   try {
     request = parse_table_args(args);
-    if (request.wants_help) {
+    if (request.wants_help || request.wants_version) {
       errno = 0;
-      out << table_usage_text();
+      if (request.wants_help)
+        out << table_usage_text();
+      else
+        out << table_version_text();
       out.flush();
       if (out) return table_status_ok;
       tell(err, TableOutput::write_failure());

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "screens.h"
+#include "services/project_version.h"
 #include "session.h"
 
 namespace corvale::e2e {
@@ -124,10 +125,17 @@ TEST(TerminalSession, CommandLineArgumentsGiveUsageVersionOrError) {
   };
   const Case cases[] = {
       {{"--help"}, 0, "usage: corvale", ""},
-      {{"--version"}, 0, "corvale 4-28-94\n", ""},
+      {{"--version"}, 0, "corvale " + std::string(project_version) + "\n", ""},
       {{"x"}, 2, "", "corvale: unknown option 'x'\nusage: corvale"},
       {{"--bogus"}, 2, "", "corvale: unknown option '--bogus'\nusage: corvale"},
-      {{"--versions"}, 2, "", "corvale: unknown option '--versions'\nusage: corvale"},
+      {{"--versions"}, 2, "", "corvale: unknown option '--versions'; did you mean --version?\nusage: corvale"},
+      {{"--verison"}, 2, "", "corvale: unknown option '--verison'; did you mean --version?\nusage: corvale"},
+      {{"-version"}, 2, "", "corvale: unknown option '-version'; did you mean --version?\nusage: corvale"},
+      {{"--VERSION"}, 2, "", "corvale: unknown option '--VERSION'; did you mean --version?\nusage: corvale"},
+      {{"--hepl"}, 2, "", "corvale: unknown option '--hepl'; did you mean --help?\nusage: corvale"},
+      {{"--hlp"}, 2, "", "corvale: unknown option '--hlp'; did you mean --help?\nusage: corvale"},
+      {{"--help=1"}, 2, "", "corvale: --help takes no value: give --help alone\nusage: corvale"},
+      {{"--version="}, 2, "", "corvale: --version takes no value: give --version alone\nusage: corvale"},
       {{"-h"}, 2, "", "corvale: unknown option '-h'\nusage: corvale"},
       {{""}, 2, "", "corvale: unknown option ''\nusage: corvale"},
       {{"--bogus", "--help"}, 2, "", "corvale: unknown option '--bogus'\nusage: corvale"},

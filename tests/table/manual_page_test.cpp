@@ -25,16 +25,23 @@
 #include <string_view>
 #include <vector>
 
+#include "model/figures.h"
+#include "services/project_version.h"
+#include "tests/table/table_runs.h"
+
 namespace corvale {
 namespace {
 
-// A file of the source tree, whole; empty when it cannot be read.
-std::string source_text(std::string_view path) {
-  std::ifstream in(std::string(CORVALE_SOURCE_DIR) + "/" + std::string(path), std::ios::binary);
+// A file, whole; empty when it cannot be read.
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
+
+// A file of the source tree, whole.
+std::string source_text(std::string_view path) { return file_text(std::string(CORVALE_SOURCE_DIR) + "/" + std::string(path)); }
 
 std::vector<std::string_view> lines_of(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -288,6 +295,144 @@ TEST(ManualPageExamples, EachCommandRendersOnOneLineAsWritten) {
     for (const std::string& command : lines.commands)
       EXPECT_NE(std::find(shown.begin(), shown.end(), command), shown.end())
           << "not on a line of its own as written: " << command;
+  }
+}
+
+// The lines of a text from the one that starts with `first` up to the
+// first blank line or the end, joined by blanks.
+std::string paragraph_from(std::string_view text, std::string_view first) {
+  std::string paragraph;
+  bool is_in = false;
+  for (std::string_view line : lines_of(text)) {
+    if (!is_in && line.starts_with(first)) is_in = true;
+    if (!is_in) continue;
+    if (line.empty()) break;
+    paragraph += std::string(line) + " ";
+  }
+  return paragraph;
+}
+
+// The usage lines of --help and the manual page's SYNOPSIS name every
+// option, as the options table of each does.
+TEST(OptionDocuments, UsageLinesNameEveryOption) {
+  const std::string page = source_text("doc/corvale-table.1");
+  const std::size_t synopsis = page.find(".SH SYNOPSIS\n");
+  const std::size_t description = page.find(".SH DESCRIPTION\n");
+  ASSERT_NE(synopsis, std::string::npos);
+  ASSERT_NE(description, std::string::npos);
+  struct Synopsis {
+    std::string_view what;
+    std::vector<std::string> names;
+  };
+  const Synopsis synopses[] = {
+      {"the --help usage", option_names_in(paragraph_from(table_usage_text(), "Usage:"), "-")},
+      {"doc/corvale-table.1, SYNOPSIS", option_names_in(page.substr(synopsis, description - synopsis), "\\-")},
+  };
+  for (const Synopsis& s : synopses) {
+    SCOPED_TRACE(s.what);
+    for (std::string_view option : table_option_names()) {
+      if (option == "-h") continue;  // --help's short form, beside it in the list
+      EXPECT_NE(std::find(s.names.begin(), s.names.end(), option), s.names.end()) << option << " is not named";
+    }
+  }
+}
+
+// --within is required for a fit of exactly the inputs its entries name,
+// in the usage, the manual page and the guide.
+TEST(OptionDocuments, WithinNamesTheInputsAFitNeedsItFor) {
+  std::vector<std::string_view> needing;
+  for (const OperatorInput& input : operator_inputs()) {
+    const std::string solve = std::string(input.name) + ":backpressure=2";
+    const std::vector<std::string_view> args = {"--solve", solve};
+    try {
+      parse_table_args(args);
+    } catch (const TableUsageError& e) {
+      if (std::string_view(e.what()).find("give the range to search with --within") != std::string_view::npos)
+        needing.push_back(input.name);
+    }
+  }
+  ASSERT_FALSE(needing.empty());
+  const std::string page = source_text("doc/corvale-table.1");
+  const std::size_t page_entry = page.find(".BI \\-\\-within", page.find(".SH OPTIONS"));
+  const std::string guide = source_text("doc/study-tool.md");
+  const std::size_t guide_entry = guide.find("| `--within");
+  ASSERT_NE(page_entry, std::string::npos);
+  ASSERT_NE(guide_entry, std::string::npos);
+  const std::string usage(table_usage_text());
+  const std::size_t usage_entry = usage.find("  --within");
+  ASSERT_NE(usage_entry, std::string::npos);
+  struct Entry {
+    std::string_view what;
+    std::string text;
+  };
+  const Entry entries[] = {
+      {"the --help usage", usage.substr(usage_entry, usage.find("  --tolerance") - usage_entry)},
+      {"doc/corvale-table.1", page.substr(page_entry, page.find(".TP", page_entry) - page_entry)},
+      {"doc/study-tool.md", guide.substr(guide_entry, guide.find('\n', guide_entry) - guide_entry)},
+  };
+  for (const Entry& entry : entries) {
+    SCOPED_TRACE(entry.what);
+    for (const OperatorInput& input : operator_inputs()) {
+      const bool is_needing = std::find(needing.begin(), needing.end(), input.name) != needing.end();
+      EXPECT_EQ(entry.text.find(input.name) != std::string::npos, is_needing) << input.name << " in: " << entry.text;
+    }
+  }
+}
+
+// --help lists the names of the figures: --solve's, which are the figures
+// it accepts, and the rest --plot-figures takes.
+TEST(OptionDocuments, HelpListsTheFiguresTheOptionsTake) {
+  const std::string figures = paragraph_from(table_usage_text(), "Figures, ");
+  ASSERT_FALSE(figures.empty()) << table_usage_text();
+  const std::size_t chart = figures.find("--plot-figures takes");
+  ASSERT_NE(chart, std::string::npos) << figures;
+  for (const Figure& figure : result_figures) {
+    SCOPED_TRACE(std::string(figure.name));
+    const std::string solve = "cleanliness:" + std::string(figure.name) + "=1";
+    const std::vector<std::string_view> args = {"--solve", solve};
+    bool is_fit_figure = true;
+    try {
+      parse_table_args(args);
+    } catch (const TableUsageError&) {
+      is_fit_figure = false;
+    }
+    const std::string name = " " + std::string(figure.name) + ",";
+    const std::string last = " " + std::string(figure.name) + " ";
+    auto names = [&](std::string_view part) {
+      return part.find(name) != std::string_view::npos || part.find(last) != std::string_view::npos;
+    };
+    const std::string_view text(figures);
+    EXPECT_EQ(names(text.substr(0, chart)), is_fit_figure) << figures;
+    EXPECT_TRUE(names(text)) << figures;
+  }
+  for (std::string_view name : {"max_power_level", "lost_mwe", "FIGURE_residual"})
+    EXPECT_NE(figures.find(name, chart), std::string::npos) << name;
+}
+
+// Both programs answer --version with the project's version, which the
+// manual pages the build installs carry too; the pages' sources hold no
+// number of their own.
+TEST(ProjectVersion, ProgramAndManualPagesCarryTheOneVersion) {
+  ASSERT_FALSE(project_version.empty());
+  EXPECT_EQ(project_version.find_first_not_of("0123456789."), std::string_view::npos) << project_version;
+  EXPECT_EQ(std::count(project_version.begin(), project_version.end(), '.'), 2) << project_version;
+
+  const test::RunResult r = test::run_table_command({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "corvale-table " + std::string(project_version) + "\n");
+  EXPECT_EQ(r.err, "");
+
+  for (std::string_view page : {"corvale.1", "corvale-table.1"}) {
+    SCOPED_TRACE(std::string(page));
+    const std::string installed = file_text(std::string(CORVALE_BINARY_DIR) + "/doc/" + std::string(page));
+    const std::string source = source_text("doc/" + std::string(page));
+    const std::string_view title = lines_of(installed).at(0);
+    EXPECT_TRUE(title.starts_with(".TH ")) << title;
+    EXPECT_NE(title.find(" \"corvale " + std::string(project_version) + "\" "), std::string_view::npos) << title;
+    constexpr std::string_view slot = "@PROJECT_VERSION@";
+    const std::size_t at = source.find(slot);
+    ASSERT_LT(at, source.find('\n')) << "the title line of the source has no version slot";
+    EXPECT_EQ(installed, std::string(source).replace(at, slot.size(), project_version));
   }
 }
 
