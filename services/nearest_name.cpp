@@ -34,6 +34,11 @@ std::optional<std::string_view> nearest_name(std::string_view name, std::span<co
   std::optional<std::string_view> nearest;
   std::size_t fewest = nearest_name_edits + 1;
   for (std::string_view candidate : known) {
+    // Each edit changes the length by at most one: a name much longer or
+    // shorter is too far without counting (a long field stays cheap).
+    const std::size_t length_gap = name.size() > candidate.size() ? name.size() - candidate.size()
+                                                                  : candidate.size() - name.size();
+    if (length_gap > nearest_name_edits) continue;
     const std::size_t edits = edits_between(name, candidate);
     if (edits < fewest && edits * 3 <= candidate.size()) {
       fewest = edits;
