@@ -9,11 +9,12 @@
 // counts itself as failed, nothing else. A row solved at its highest power
 // within the limits (--max-power) also adds what the limits cost: its hours
 // when it is derated, the output lost (lost_mwe) times its hours and its
-// price, or its hours as of a loss unknown when the pass at its own power
-// failed or did not converge, its hours to each limit that binds it; a row
-// that meets the limits at no power is a shutdown: it adds its hours, no
-// energy and no value, a gain or loss of no output against the baseline,
-// its output at its own power as lost, and nothing else. A row whose fitted
+// price (or, where the pass at its own power failed or did not converge,
+// its hours to those of a loss unknown), its hours to each limit that binds
+// it; a row that meets the limits at no power is a shutdown: it adds its
+// hours, no energy and no value, a gain or loss of no output against the
+// baseline, its output at its own power as lost, and nothing else. A row
+// whose fitted
 // inputs met no target (--solve) adds its hours and counts itself as
 // unsolved, nothing else. Sums are in double
 // precision over the stored singles, in row order.
