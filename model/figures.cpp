@@ -62,10 +62,11 @@ bool is_within_limits(const OperatorInput& input, float value) {
 
 namespace {
 
-// The shortest decimal that reads back as the limit's single.
+// The shortest decimal without an exponent that reads back as the limit's
+// single: 1000000, not 1e+06.
 std::string limit_number(float value) {
-  char text[32];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  char text[64];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
   return std::string(text, end);
 }
 

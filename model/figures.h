@@ -48,9 +48,10 @@ struct Figure {
 //
 // An input without keys (the price of output) is set by a study alone: the
 // console holds it at its design value and never shows it, its limits are
-// only those of a value that means something, and it values the plant's
-// output without changing it, so a baseline, which is an output, takes
-// none.
+// only those of a value that means something (above 0, and up to a million
+// dollars per MWh, so that every value and total it prices stays finite),
+// and it values the plant's output without changing it, so a baseline,
+// which is an output, takes none.
 struct OperatorInput : Figure {
   float lowest;                  // smallest value allowed, the input's unit
   bool is_lowest_excluded;       // true: the value must be above `lowest`
@@ -101,7 +102,7 @@ inline constexpr OperatorInput operator_input_table[] = {
     {{&PlantState::recirc_frac,      "recirc_frac",      {}, "Pump recirculation (.%)   ", "#.##",      "unit",   17,  5, false}, 0.0f,     true,  1.0f,    0.00001f, true,  "recirculated discharge fraction"},
     {{&PlantState::hotwell_dev_f,    "hotwell_dev_f",    {}, "Hotwell dev F           ",   "##.#",      "F",      14, 45, false}, 0.0f,     false, FLT_MAX, 0.0f,     true,  "hotwell above saturation, deg F"},
     {{&PlantState::vacuum_loss_inhg, "vacuum_loss_inhg", {}, {},                           "##.##",     "in.Hg",   0,  0, false}, 0.0f,     false, FLT_MAX, 0.0f,     true,  "air-leak backpressure, in.Hg"},
-    {{&PlantState::price_per_mwh,    "price_per_mwh",    {}, {},                           "$####,.##", "$/MWh",   0,  0, false}, 0.0f,     true,  FLT_MAX, 0.0f,     false, "price of output, $/MWh"},
+    {{&PlantState::price_per_mwh,    "price_per_mwh",    {}, {},                           "$####,.##", "$/MWh",   0,  0, false}, 0.0f,     true,  1.0e6f,  0.0f,     false, "price of output, $/MWh"},
 };
 
 // The figure named `name`, among the results and then the inputs; a name

@@ -13,6 +13,17 @@ std::string quoted(std::string_view name) {
   return text += "'";
 }
 
+std::string_view without_blanks(std::string_view text) {
+  const auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The backpressure limit of a choice that names none: below the trip.
+constexpr const BackpressureLimit& trip_limit = backpressure_limits[2];
+static_assert(trip_limit.highest_bp_level == 2, "level 3 is the trip");
+
 }  // namespace
 
 std::string binding_text(const PowerSearch& search) {
@@ -32,16 +43,27 @@ std::string binding_text(const PowerSearch& search) {
 
 std::optional<std::string> read_power_limits(std::string_view list, PowerLimits& limits) {
   PowerLimits read{nullptr, false, false};
-  std::vector<std::string_view> seen;
-  std::string bp_names;
+  std::string known_names;
   for (const BackpressureLimit& bp : backpressure_limits) {
-    if (!bp_names.empty()) bp_names += bp.name == backpressure_limits[std::size(backpressure_limits) - 1].name ? " or " : ", ";
-    bp_names += bp.name;
+    if (!known_names.empty()) known_names += bp.name == backpressure_limits[std::size(backpressure_limits) - 1].name ? " or " : ", ";
+    known_names += bp.name;
   }
+  known_names += ", and ";
+  known_names += rise_limit_name;
+  known_names += " and ";
+  known_names += outlet_limit_name;
+  std::vector<std::string_view> seen;
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = list.find(',', start);
-    const std::string_view name = list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    const bool is_last = comma == std::string_view::npos;
+    const std::string_view name = without_blanks(list.substr(start, is_last ? std::string_view::npos : comma - start));
+    if (name.empty()) {
+      if (is_last && start == 0) return "name at least one limit (the limits are " + known_names + ")";
+      if (start == 0) return std::string("no limit is named before the first comma");
+      if (is_last) return std::string("no limit is named after the last comma");
+      return std::string("no limit is named between two commas");
+    }
     for (std::string_view earlier : seen)
       if (earlier == name) return quoted(name) + " is named twice";
     seen.push_back(name);
@@ -49,7 +71,7 @@ std::optional<std::string> read_power_limits(std::string_view list, PowerLimits&
     for (const BackpressureLimit& bp : backpressure_limits) {
       if (bp.name != name) continue;
       if (read.backpressure) {
-        std::string message = "name one backpressure limit, not both ";
+        std::string message = "name at most one backpressure limit, not both ";
         message += read.backpressure->name;
         message += " and ";
         message += name;
@@ -60,24 +82,12 @@ std::optional<std::string> read_power_limits(std::string_view list, PowerLimits&
     }
     if (name == rise_limit_name) read.has_rise = is_known = true;
     if (name == outlet_limit_name) read.has_outlet = is_known = true;
-    if (!is_known) {
-      std::string message = quoted(name);
-      message += " is no limit (the limits are ";
-      message += bp_names;
-      message += ", and ";
-      message += rise_limit_name;
-      message += " and ";
-      message += outlet_limit_name;
-      message += ")";
-      return message;
-    }
-    if (comma == std::string_view::npos) break;
+    if (!is_known) return quoted(name) + " is no limit (the limits are " + known_names + ")";
+    if (is_last) break;
     start = comma + 1;
   }
-  if (!read.backpressure) {
-    std::string message = "name one backpressure limit: ";
-    return message += bp_names;
-  }
+  // A trip breaks the limits whatever is chosen.
+  if (!read.backpressure) read.backpressure = &trip_limit;
   limits = read;
   return std::nullopt;
 }

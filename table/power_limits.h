@@ -6,6 +6,9 @@
 // the high-backpressure alarm; 2: below the trip), and, where chosen, it
 // raises neither the condenser-rise permit alarm nor the outlet-temperature
 // permit alarm. A pass that fails or does not converge keeps within none.
+// A trip breaks the limits whatever is chosen: a tripped plant makes
+// nothing, so a choice without a backpressure limit keeps below the trip
+// (bp-trip).
 #pragma once
 
 #include <optional>
@@ -32,7 +35,7 @@ inline constexpr std::string_view rise_limit_name = "rise";
 inline constexpr std::string_view outlet_limit_name = "outlet";
 
 struct PowerLimits {
-  const BackpressureLimit* backpressure = &backpressure_limits[1];
+  const BackpressureLimit* backpressure = &backpressure_limits[1];  // never null
   bool has_rise = true;    // no condenser-rise permit alarm
   bool has_outlet = true;  // no outlet-temperature permit alarm
 };
@@ -55,7 +58,9 @@ struct PowerSearch {
   unsigned binding = 0;       // LimitBreak bits of the candidate above it (of the lowest when none keeps within)
   const BackpressureLimit* backpressure = nullptr;  // the backpressure limit searched within
   bool is_limits_not_met = false;             // no candidate keeps within the limits: a shutdown
-  std::optional<float> own_model_gross_mwe;   // the model's gross output at the point's own power; none when that pass failed
+  // What the point makes at its own power: the gross output as the screen
+  // shows it (0 in a trip); none when that pass failed or did not converge.
+  std::optional<float> own_gross_mwe;
   float price_per_mwh = 0;                    // the point's price, $/MWh
   float shutdown_gain_loss_per_day = 0;       // the gain or loss per day of no output against the baseline, $/day
 
@@ -67,11 +72,14 @@ struct PowerSearch {
 // "Unable to compute"); empty when nothing binds.
 std::string binding_text(const PowerSearch& search);
 
-// Reads --limits: comma-separated names, exactly one backpressure limit and
-// any of rise and outlet. Returns the message of what is wrong, or none.
+// Reads --limits: comma-separated names, each at most once and at least
+// one, with blanks around a name ignored: at most one backpressure limit
+// (none: bp-trip) and any of rise and outlet. Returns the message of what
+// is wrong, or none.
 std::optional<std::string> read_power_limits(std::string_view list, PowerLimits& limits);
 
-// --limits as the names of the chosen limits, in the order above.
+// The limits searched within as --limits names them, in the order above:
+// the backpressure limit always, then rise and outlet where chosen.
 std::string power_limits_text(const PowerLimits& limits);
 
 }  // namespace corvale

@@ -17,14 +17,6 @@ namespace {
 
 constexpr int lowest_candidate_k = 250;
 
-// Reads the model's gross output before the trip display hides it.
-class ModelGrossDisplay final : public PassDisplay {
- public:
-  void show_before_trip(const PlantState& s) override { gross_mwe = s.gross_mwe.value(); }
-  void show_after_trip(const PlantState&) override {}
-  float gross_mwe = 0;
-};
-
 // The inputs that decide a search, as bits: every input a study sets.
 using SearchKey = std::array<std::uint32_t, std::size(operator_input_table)>;
 
@@ -85,7 +77,7 @@ PlantState at_power(PlantState s, float power_level) {
 
 PowerSearch search_down(const PlantState& point, const PowerLimits& limits) {
   PowerSearch found = new_search(point, limits);
-  unsigned above = limit_breaks(point, limits, &found.own_model_gross_mwe);
+  unsigned above = limit_breaks(point, limits, &found.own_gross_mwe);
   found.max_power_level = found.own_power_level;
   if (above == 0) return found;
   for (int i = candidates_below(found.own_power_level) - 1; i >= 0; --i) {
@@ -120,16 +112,16 @@ float power_candidate(int k) {
   return best;
 }
 
-unsigned limit_breaks(PlantState s, const PowerLimits& limits, std::optional<float>* model_gross_mwe) {
+unsigned limit_breaks(PlantState s, const PowerLimits& limits, std::optional<float>* gross_mwe) {
   SilentHost host;
-  ModelGrossDisplay display;
+  NoDisplay display;
   try {
     run_plant_pass(s, host, display);
   } catch (const Failure&) {
     return stops_unable_to_compute;
   }
-  if (model_gross_mwe) *model_gross_mwe = display.gross_mwe;
   if (s.not_converged == 1) return stops_not_converged;
+  if (gross_mwe) *gross_mwe = s.gross_mwe.value();
   unsigned breaks = 0;
   if (s.bp_alarm > limits.backpressure->highest_bp_level) breaks |= breaks_backpressure;
   if (limits.has_rise && s.dt_alarm == 1) breaks |= breaks_rise;
@@ -164,7 +156,7 @@ PowerSearch scan_max_power(const PlantState& start, std::span<const InputSetting
   std::vector<unsigned> breaks;
   breaks.reserve(static_cast<std::size_t>(below) + 1);
   for (int i = 0; i < below; ++i) breaks.push_back(limit_breaks(at_power(point, power_candidate(lowest_candidate_k + i)), limits));
-  breaks.push_back(limit_breaks(point, limits, &found.own_model_gross_mwe));
+  breaks.push_back(limit_breaks(point, limits, &found.own_gross_mwe));
   auto power_of = [&](std::size_t i) {
     return i + 1 == breaks.size() ? found.own_power_level : power_candidate(lowest_candidate_k + static_cast<int>(i));
   };
@@ -181,12 +173,13 @@ PowerSearch scan_max_power(const PlantState& start, std::span<const InputSetting
 }
 
 std::optional<float> lost_mwe(const TableRow& row) {
-  if (!row.power || !row.power->own_model_gross_mwe) return std::nullopt;
-  const float own = *row.power->own_model_gross_mwe;
-  if (row.power->is_limits_not_met) return own;
+  if (!row.power || !row.power->own_gross_mwe) return std::nullopt;
+  const float own = *row.power->own_gross_mwe;
+  const float found = row.power->is_limits_not_met ? 0.0f : row.figures[gross_mwe_place];
+  if (found >= own) return 0.0f;
   Single lost;
   try {
-    lost = Extended(own) - Extended(row.figures[model_gross_mwe_place]);
+    lost = Extended(own) - Extended(found);
   } catch (const Failure&) {
     return std::nullopt;
   }

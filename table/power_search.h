@@ -55,15 +55,16 @@ class PowerSearcher {
 PowerSearch scan_max_power(const PlantState& start, std::span<const InputSetting> inputs, const PowerLimits& limits);
 
 // What keeps the pass at the point `s` (inputs set, not yet solved) from
-// the limits: LimitBreak bits, 0 when it keeps within them. `model_gross_mwe`
-// receives the model's gross output, read before the trip display, when the
-// pass completes.
-unsigned limit_breaks(PlantState s, const PowerLimits& limits, std::optional<float>* model_gross_mwe = nullptr);
+// the limits: LimitBreak bits, 0 when it keeps within them. `gross_mwe`
+// receives the gross output as the screen shows it (0 in a trip) when the
+// pass converged.
+unsigned limit_breaks(PlantState s, const PowerLimits& limits, std::optional<float>* gross_mwe = nullptr);
 
 // The gross output the limits take from a row solved at its highest power:
-// the model's output at the point's own power less the output at the power
-// found, or all of it when the limits are not met; none when the row has no
-// search or the output at its own power is unknown.
+// what the point makes at its own power (nothing in a trip) less what the
+// row makes (nothing in a shutdown), and 0 where the row makes at least as
+// much; none when the row has no search or the output at its own power is
+// unknown (that pass failed or did not converge).
 std::optional<float> lost_mwe(const TableRow& row);
 
 }  // namespace corvale

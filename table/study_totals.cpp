@@ -43,34 +43,36 @@ constexpr OneSidedCount one_sided_counts[] = {
     {"rows_failed_changed_only", &ChangedTotals::rows_failed_changed_only},
 };
 
-bool is_shutdown(const TableRow& row) { return row.power && row.power->is_limits_not_met; }
-
 // A row that adds nothing but its hours: it failed, and is no shutdown.
 bool has_failed(const TableRow& row) {
   return row.is_fit_met() && row.status == PointStatus::unable_to_compute && !is_shutdown(row);
 }
 
-// What the limits cost in a row solved at its highest power.
-void add_power_costs(StudyTotals& t, const TableRow& row, double hours, double sign) {
+// What the limits cost in a row solved at its highest power; its loss only
+// when `has_loss`.
+void add_power_costs(StudyTotals& t, const TableRow& row, double hours, double sign, bool has_loss) {
   const PowerSearch& power = *row.power;
   const auto hours_if = [&](bool holds) { return holds ? sign * hours : 0.0; };
   t.hours_derated += hours_if(power.is_derated());
   t.hours_limits_not_met += hours_if(power.is_limits_not_met);
-  if (std::optional<float> lost = lost_mwe(row)) {
+  const std::optional<float> lost = lost_mwe(row);
+  if (lost && has_loss) {
     t.mwh_lost_to_limits += sign * (static_cast<double>(*lost) * hours);
     t.value_lost_usd += sign * (static_cast<double>(*lost) * power.price_per_mwh * hours);
   }
+  t.hours_loss_unknown += hours_if(!lost);
   const bool is_bound = power.is_derated() || power.is_limits_not_met;
   t.hours_bound_bp += hours_if(is_bound && (power.binding & breaks_backpressure));
   t.hours_bound_rise += hours_if(is_bound && (power.binding & breaks_rise));
   t.hours_bound_outlet += hours_if(is_bound && (power.binding & breaks_outlet));
 }
 
-// The row's own part of each total, with `sign` 1 or -1.
-void add_signed(StudyTotals& t, const TableRow& row, double hours, double sign) {
+// The row's own part of each total, with `sign` 1 or -1; its loss to the
+// limits only when `has_loss`.
+void add_signed(StudyTotals& t, const TableRow& row, double hours, double sign, bool has_loss = true) {
   const auto figure = [&row](std::size_t i) { return static_cast<double>(row.figures[i]); };
   const auto hours_if = [&](bool holds) { return holds ? sign * hours : 0.0; };
-  if (row.power) add_power_costs(t, row, hours, sign);
+  if (row.power) add_power_costs(t, row, hours, sign, has_loss);
   if (is_shutdown(row)) {
     t.gain_loss_usd += sign * (static_cast<double>(row.power->shutdown_gain_loss_per_day) / hours_per_day * hours);
     return;
@@ -115,8 +117,10 @@ void add_rows(StudyTotals& given_totals, ChangedTotals& totals, const TableRow& 
   if (has_given_failed && !has_changed_failed) totals.rows_failed_given_only += 1;
   if (has_changed_failed && !has_given_failed) totals.rows_failed_changed_only += 1;
   if (has_given_failed || has_changed_failed || !given.is_fit_met() || !changed.is_fit_met()) return;
-  add_signed(totals.delta, changed, hours, 1);
-  add_signed(totals.delta, given, hours, -1);
+  // A loss known in one case only would count as a change what no change made.
+  const bool has_loss = lost_mwe(given) && lost_mwe(changed);
+  add_signed(totals.delta, changed, hours, 1, has_loss);
+  add_signed(totals.delta, given, hours, -1, has_loss);
 }
 
 std::string totals_text(const StudyTotals& given, const ChangedTotals* changed) {

@@ -9,13 +9,18 @@
 // counts itself as failed, nothing else. A row solved at its highest power
 // within the limits (--max-power) also adds what the limits cost: its hours
 // when it is derated, the output lost (lost_mwe) times its hours and its
-// price, its hours to each limit that binds it; a row that meets the
-// limits at no power is a shutdown: it adds its hours, no energy and no
-// value, a gain or loss of no output against the baseline, its whole
-// output at its own power as lost, and nothing else. A row whose fitted
+// price (or, where the pass at its own power failed or did not converge,
+// its hours to those of a loss unknown), its hours to each limit that binds
+// it; a row that meets the limits at no power is a shutdown: it adds its
+// hours, no energy and no value, a gain or loss of no output against the
+// baseline, its output at its own power as lost, and nothing else. A row
+// whose fitted
 // inputs met no target (--solve) adds its hours and counts itself as
 // unsolved, nothing else. Sums are in double
 // precision over the stored singles, in row order.
+//
+// The differences of a changed case are over the rows both cases could
+// compute, and its loss over those where both losses are known.
 //
 // Printed as text (a name and a value per line; with a changed case three
 // values: given, changed and their difference) or as CSV (one header line,
@@ -49,6 +54,7 @@ struct StudyTotals {
   double hours_limits_not_met = 0;  // h of shutdown: no power keeps within the limits
   double mwh_lost_to_limits = 0;    // MWh the limits take, a shutdown's whole output
   double value_lost_usd = 0;        // $ of that energy, at each row's price
+  double hours_loss_unknown = 0;    // h whose loss is unknown: the pass at the point's own power failed or did not converge
   double hours_bound_bp = 0;        // h bound by the backpressure limit
   double hours_bound_rise = 0;      // h bound by the condenser-rise limit
   double hours_bound_outlet = 0;    // h bound by the outlet-temperature limit
@@ -93,6 +99,7 @@ inline constexpr TotalField total_fields[] = {
     {"hours_limits_not_met", &StudyTotals::hours_limits_not_met, false, TotalGroup::max_power},
     {"mwh_lost_to_limits", &StudyTotals::mwh_lost_to_limits, false, TotalGroup::max_power},
     {"value_lost_usd", &StudyTotals::value_lost_usd, false, TotalGroup::max_power},
+    {"hours_loss_unknown", &StudyTotals::hours_loss_unknown, false, TotalGroup::max_power},
     {"hours_bound_bp", &StudyTotals::hours_bound_bp, false, TotalGroup::max_power},
     {"hours_bound_rise", &StudyTotals::hours_bound_rise, false, TotalGroup::max_power},
     {"hours_bound_outlet", &StudyTotals::hours_bound_outlet, false, TotalGroup::max_power},

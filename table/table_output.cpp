@@ -47,14 +47,16 @@ void add_figure_columns(TableLayout& layout, bool is_model_value) {
     if (result_figures[i].is_model_value == is_model_value) layout.columns.push_back(figure_column(i));
 }
 
-// The difference of a figure between the changed case and the row, as a
-// single; none when either failed.
-std::optional<float> change_of(const TableLine& line, std::size_t figure) {
-  if (!line.changed || line.row.status == PointStatus::unable_to_compute ||
-      line.changed->status == PointStatus::unable_to_compute)
-    return std::nullopt;
+// The difference of the output or its value between the changed case and
+// the row as the totals' differences count it (nothing in a shutdown), as a
+// single; none when either case adds nothing to the totals.
+std::optional<float> change_of(const TableLine& line, std::size_t place) {
+  if (!line.changed) return std::nullopt;
+  const std::optional<float> given = counted_output(line.row, place);
+  const std::optional<float> changed = counted_output(*line.changed, place);
+  if (!given || !changed) return std::nullopt;
   Single change;
-  change = Extended(line.changed->figures[figure]) - Extended(line.row.figures[figure]);
+  change = Extended(*changed) - Extended(*given);
   return change.value();
 }
 

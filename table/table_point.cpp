@@ -128,6 +128,15 @@ void changed_inputs(const PlantState& start, std::span<const InputSetting> point
   }
 }
 
+bool is_shutdown(const TableRow& row) { return row.power && row.power->is_limits_not_met; }
+
+std::optional<float> counted_output(const TableRow& row, std::size_t place) {
+  if (!row.is_fit_met()) return std::nullopt;
+  if (is_shutdown(row)) return 0.0f;
+  if (row.status == PointStatus::unable_to_compute) return std::nullopt;
+  return row.figures[place];
+}
+
 std::optional<float> marginal_gain(const TableRow& before, const TableRow& after, int axis) {
   if (before.status != PointStatus::settled || after.status != PointStatus::settled) return std::nullopt;
   Extended change = Extended(after.figures[gain_loss_place]) - before.figures[gain_loss_place];

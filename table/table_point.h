@@ -58,6 +58,16 @@ struct TableRow {
   bool is_fit_met() const { return !fit || fit->is_met(); }
 };
 
+// Whether the row met the limits at no power (--max-power): a shutdown,
+// whose plant makes nothing, whatever its figures at the lowest step.
+bool is_shutdown(const TableRow& row);
+
+// The row's output (`gross_mwe_place`) or its value per day
+// (`value_per_day_place`) as the totals count it: nothing in a shutdown,
+// the figure otherwise; none when the row adds nothing to the totals (it
+// failed, or its fits were not met).
+std::optional<float> counted_output(const TableRow& row, std::size_t place);
+
 // The plant after the baseline pass, with the design inputs, then the
 // request's fixed point inputs, set for the next pass; its not_converged
 // flag tells whether the baseline pass converged (a pass that does not is

@@ -475,9 +475,10 @@ constexpr TableOption table_options[] = {
      "                        operator's steps (0.250 up to its own) that keeps\n"
      "                        within the limits, and say which limit binds\n"},
     {"--limits", Awaits::limits, false, "a list of limits",
-     "  --limits LIST         the limits of --max-power, comma-separated: one of\n"
-     "                        bp-recommended, bp-alarm, bp-trip, and any of\n"
-     "                        rise, outlet (default bp-alarm,rise,outlet)\n"},
+     "  --limits LIST         the limits of --max-power, comma-separated, at\n"
+     "                        least one: at most one of bp-recommended, bp-alarm,\n"
+     "                        bp-trip (none: a trip still breaks them), and any\n"
+     "                        of rise, outlet (default bp-alarm,rise,outlet)\n"},
     {"--csv", Awaits::nothing, false, "", "  --csv                 comma-separated values, numbers in full (%.9g)\n"},
     {"--jobs", Awaits::jobs, false, "a number of threads",
      "  --jobs N              solve the rows on N threads (default: one per\n"

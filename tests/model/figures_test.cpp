@@ -15,7 +15,7 @@ TEST(OperatorInputs, LimitsInWordsAreThoseTheCheckUses) {
   } cases[] = {
       {"power_level", "from 0.25 to 1.05"}, {"circ_gpm", "above 0"},           {"intake_temp_f", "from 29 to 100"},
       {"cleanliness", "from 0.4 to 1"},     {"recirc_frac", "above 0, up to 1"}, {"hotwell_dev_f", "0 or above"},
-      {"vacuum_loss_inhg", "0 or above"},  {"price_per_mwh", "above 0"},
+      {"vacuum_loss_inhg", "0 or above"},  {"price_per_mwh", "above 0, up to 1000000"},
   };
   ASSERT_EQ(std::size(cases), operator_inputs().size());
   for (const auto& c : cases) {

@@ -59,6 +59,11 @@ const LimitCase limit_cases[] = {
      "limits not met"},
     {{"intake_temp_f=58"}, "", "", "1", ""},
     {{"intake_temp_f=84", "power_level=0.9"}, "", "outlet", "0.583999991", ""},
+    // No backpressure limit chosen: a trip still breaks the limits.
+    {{"intake_temp_f=98", "circ_gpm=154934", "cleanliness=0.45"}, "rise", "bp-trip", "0.324000001", ""},
+    {{"intake_temp_f=35", "circ_gpm=120733", "cleanliness=0.401"}, "outlet", "bp-trip", "0.48300001", ""},
+    {{"intake_temp_f=90", "circ_gpm=200000"}, "rise", "rise", "0.603999972", ""},
+    {{"intake_temp_f=58"}, "outlet", "", "1", ""},
 };
 
 TEST(MaxPowerRun, EachLimitChoiceBindsAsTheModelSays) {
@@ -87,13 +92,18 @@ TEST(MaxPowerRun, EachLimitChoiceBindsAsTheModelSays) {
     const test::CsvTable row = test::run_csv(plain);
     for (const char* name : figure_names) EXPECT_EQ(found.field(0, name), row.field(0, name)) << name;
 
-    // The output lost: the model's at the point's own power less the row's.
-    std::vector<std::string_view> own = c.inputs;
-    const float own_mwe = test::run_csv(own).number(0, "model_gross_mwe");
+    // The output lost: what the point makes at its own power (nothing in a
+    // trip) less what the row makes (nothing in a shutdown), never below 0;
+    // unknown where the pass at its own power does not settle.
+    const test::CsvTable own = test::run_csv(c.inputs);
     const bool is_shutdown = c.status == "limits not met";
-    const float lost = !is_shutdown ? stored(Extended(own_mwe) - Extended(row.number(0, "model_gross_mwe"))).value()
-                                        : own_mwe;
-    EXPECT_EQ(found.field(0, "lost_mwe"), shortest(lost));
+    const std::string& own_status = own.field(0, "status");
+    const float own_mwe = own.number(0, "gross_mwe");
+    const float row_mwe = is_shutdown ? 0 : row.number(0, "gross_mwe");
+    const std::string lost = own_status.find("not converged") != std::string::npos ? ""
+                             : row_mwe >= own_mwe                                ? "0"
+                                 : shortest(stored(Extended(own_mwe) - Extended(row_mwe)).value());
+    EXPECT_EQ(found.field(0, "lost_mwe"), lost);
 
     // The step above breaks what the row names.
     if (c.binding.empty() || is_shutdown) continue;
@@ -103,7 +113,9 @@ TEST(MaxPowerRun, EachLimitChoiceBindsAsTheModelSays) {
     const test::CsvTable next = test::run_csv(above);
     std::string broken;
     auto add = [&broken](std::string_view name) { broken += (broken.empty() ? "" : "+") + std::string(name); };
-    const std::string_view bp = c.limits.empty() ? "bp-alarm" : c.limits.substr(0, c.limits.find(','));
+    const std::string_view bp = c.limits.empty()                      ? "bp-alarm"
+                                : c.limits.starts_with("bp-")           ? c.limits.substr(0, c.limits.find(','))
+                                                                        : "bp-trip";
     const int highest_level = bp == "bp-recommended" ? 0 : bp == "bp-alarm" ? 1 : 2;
     if (next.field(0, "status").find("not converged") != std::string::npos) {
       broken = "not converged";
@@ -124,7 +136,7 @@ TEST(MaxPowerRun, BadLimitsAreUsageErrors) {
       {"--max-power", "--limits", "bp-alarm,wind"},
       {"--max-power", "--limits", "bp-alarm,rise,rise"},
       {"--max-power", "--limits", "bp-alarm,bp-trip"},
-      {"--max-power", "--limits", "rise,outlet"},
+      {"--max-power", "--limits", "rise,,outlet"},
       {"--max-power", "--limits", ""},
       {"--max-power", "--max-power"},
   };
@@ -134,8 +146,22 @@ TEST(MaxPowerRun, BadLimitsAreUsageErrors) {
     EXPECT_TRUE(r.out.empty());
     EXPECT_FALSE(r.err.empty());
   }
-  EXPECT_EQ(test::run_table_command({"--max-power", "--limits", "rise,outlet"}).err,
-            "corvale-table: --limits rise,outlet: name one backpressure limit: bp-recommended, bp-alarm or bp-trip\n");
+  // An empty name is named for where it stands.
+  const struct {
+    std::string_view list, err;
+  } messages[] = {
+      {"", "corvale-table: --limits : name at least one limit (the limits are bp-recommended, bp-alarm or bp-trip, "
+           "and rise and outlet)\n"},
+      {" ", "corvale-table: --limits  : name at least one limit (the limits are bp-recommended, bp-alarm or bp-trip, "
+            "and rise and outlet)\n"},
+      {",outlet", "corvale-table: --limits ,outlet: no limit is named before the first comma\n"},
+      {"rise,", "corvale-table: --limits rise,: no limit is named after the last comma\n"},
+      {"rise, ,outlet", "corvale-table: --limits rise, ,outlet: no limit is named between two commas\n"},
+      {"bp-alarm, bp-trip", "corvale-table: --limits bp-alarm, bp-trip: name at most one backpressure limit, not both "
+                            "bp-alarm and bp-trip\n"},
+      {"rise, rise", "corvale-table: --limits rise, rise: 'rise' is named twice\n"},
+  };
+  for (const auto& m : messages) EXPECT_EQ(test::run_table_command({"--max-power", "--limits", m.list}).err, m.err);
   EXPECT_EQ(test::run_table_command({"--limits", "bp-alarm"}).err, "corvale-table: --limits needs --max-power\n");
 }
 
@@ -181,6 +207,113 @@ TEST(MaxPowerRun, TotalsFollowFromTheRows) {
   // A shutdown hour is at no backpressure level and over no limit.
   EXPECT_DOUBLE_EQ(totals.real(0, "hours_outlet_limit"), 0);
   EXPECT_DOUBLE_EQ(totals.real(0, "hours_bp_1"), rows.field(1, "bp_alarm") == "1" ? 1.5 : 0);
+}
+
+// What the limits cost, honestly: a point that trips at its own power
+// would make nothing there and gives nothing up (once -243.86 MWe "lost");
+// a shutdown loses what its own power makes, nothing when that trips; and
+// where the pass at the point's own power does not converge the loss is
+// unknown (once its last step's output), its hours counted apart.
+TEST(MaxPowerRun, TheLossIsNeverBelowZeroAndUnknownWhereTheOwnPowerIsUnsettled) {
+  test::TempDir dir;
+  const std::string path = dir.file("kinds.csv");
+  std::ofstream(path) << "case,intake_temp_f,circ_gpm,cleanliness,recirc_frac,hours\n"
+                         "trips,70.7,158038,0.693,0.11835,1\n"
+                         "unsettled,55,130408,0.946,0.00001,2\n"
+                         "shut_trips,87.7,164907,0.968,0.00001,3\n"
+                         "shut,96.7,370265,0.97,0.00001,4\n"
+                         "shut_unsettled,99.5,344312,0.688,0.00001,5\n"
+                         "derated,84,311000,0.95,0.00001,6\n";
+  const struct {
+    std::string_view own_status, status, lost_mwe;
+  } expected[] = {
+      {"tripped; beyond fit", "", "0"},
+      {"not converged; beyond fit", "", ""},
+      {"tripped; beyond fit", "limits not met", "0"},
+      {"beyond fit", "limits not met", "631.667053"},
+      {"not converged; beyond fit", "limits not met", ""},
+      {"", "", "262.479248"},
+  };
+  const test::CsvTable rows = test::run_csv({"--series", path.c_str(), "--max-power"});
+  ASSERT_EQ(rows.rows.size(), std::size(expected));
+  for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+    SCOPED_TRACE(rows.field(i, "case"));
+    // The pass at the point's own power, as a plain run gives it.
+    std::vector<std::string> settings;
+    for (std::string_view input : {"intake_temp_f", "circ_gpm", "cleanliness", "recirc_frac"})
+      settings.push_back(std::string(input) + "=" + rows.field(i, input));
+    const test::CsvTable own = test::run_csv(std::vector<std::string_view>(settings.begin(), settings.end()));
+    EXPECT_EQ(own.field(0, "status"), expected[i].own_status);
+    EXPECT_EQ(rows.field(i, "status"), expected[i].status);
+    EXPECT_EQ(rows.field(i, "lost_mwe"), expected[i].lost_mwe);
+  }
+  const test::CsvTable totals = test::run_csv({"--series", path.c_str(), "--max-power", "--totals"});
+  EXPECT_EQ(totals.real(0, "hours_derated"), 9);         // trips, unsettled, derated
+  EXPECT_EQ(totals.real(0, "hours_limits_not_met"), 12);  // the three shutdowns
+  EXPECT_EQ(totals.real(0, "hours_loss_unknown"), 7);    // unsettled, shut_unsettled
+  // 631.6670532226562 x 4 + 262.479248046875 x 6
+  EXPECT_EQ(totals.real(0, "mwh_lost_to_limits"), 4101.543701171875);
+  // 631.6670532226562 x 54 x 4 + 262.479248046875 x 54 x 6
+  EXPECT_EQ(totals.real(0, "value_lost_usd"), 221483.35986328125);
+}
+
+// The difference of the losses is over the hours whose loss both cases
+// know: 30,000 gpm more settles the first hour's own power, yet its loss
+// there is no change from a loss unknown.
+TEST(MaxPowerRun, ChangedLossesDifferOnlyWhereBothAreKnown) {
+  test::TempDir dir;
+  const std::string path = dir.file("flows.csv");
+  std::ofstream(path) << "intake_temp_f,circ_gpm,cleanliness,hours\n55,130408,0.946,2\n84,311000,0.95,3\n";
+  const std::vector<std::string_view> args = {"--series", path.c_str(), "--max-power", "--change", "circ_gpm=30000"};
+  const test::CsvTable rows = test::run_csv(args);
+  ASSERT_EQ(rows.rows.size(), 2u);
+  EXPECT_EQ(rows.field(0, "lost_mwe"), "");
+  EXPECT_EQ(rows.field(0, "changed_lost_mwe"), "304.271942");
+  EXPECT_EQ(rows.field(1, "lost_mwe"), "262.479248");
+  EXPECT_EQ(rows.field(1, "changed_lost_mwe"), "217.579315");
+  std::vector<std::string_view> with_totals = args;
+  with_totals.push_back("--totals");
+  const test::CsvTable totals = test::run_csv(with_totals);
+  EXPECT_EQ(totals.real(0, "hours_loss_unknown"), 2);
+  EXPECT_EQ(totals.real(0, "changed_hours_loss_unknown"), 0);
+  EXPECT_EQ(totals.real(0, "delta_hours_loss_unknown"), -2);
+  // 217.579315185546875 x 3 - 262.479248046875 x 3: the second hour only.
+  EXPECT_EQ(totals.real(0, "delta_mwh_lost_to_limits"), -134.69979858398438);
+  EXPECT_EQ(totals.real(0, "delta_value_lost_usd"), -7273.789123535156);
+}
+
+// A shutdown makes nothing: the row's differences are the totals', not
+// those of the figures at 0.250 it shows. Given shut down at 84 F and 6 F
+// cooler derated to 0.334 (once a difference of 57.61 MWe against totals
+// of 188.62 MWh), and the reverse.
+TEST(MaxPowerRun, AShutdownsDifferencesAreThoseOfTheTotals) {
+  const struct {
+    std::string_view intake, change;
+    std::string_view status, changed_status, delta_gross_mwe, delta_value_per_day;
+  } cases[] = {
+      {"intake_temp_f\n84\n", "intake_temp_f=-6", "limits not met", "", "188.616364", "244446.812"},
+      {"intake_temp_f\n78\n", "intake_temp_f=6", "", "limits not met", "-188.616364", "-244446.812"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    test::TempDir dir;
+    const std::string path = dir.file("hour.csv");
+    std::ofstream(path) << c.intake;
+    const std::vector<std::string_view> args = {"--series", path.c_str(), "circ_gpm=150000", "--max-power",
+                                                "--change", c.change};
+    const test::CsvTable rows = test::run_csv(args);
+    std::vector<std::string_view> with_totals = args;
+    with_totals.push_back("--totals");
+    const test::CsvTable totals = test::run_csv(with_totals);
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(rows.field(0, "status"), c.status);
+    EXPECT_EQ(rows.field(0, "changed_status"), c.changed_status);
+    EXPECT_EQ(rows.field(0, "delta_gross_mwe"), c.delta_gross_mwe);
+    EXPECT_EQ(rows.field(0, "delta_value_per_day"), c.delta_value_per_day);
+    // One hour: the totals' differences are the row's, to the bit.
+    EXPECT_EQ(totals.real(0, "delta_mwh"), single(rows, 0, "delta_gross_mwe"));
+    EXPECT_EQ(totals.real(0, "delta_value_usd"), single(rows, 0, "delta_value_per_day") / 24);
+  }
 }
 
 // Hours of the same conditions at two prices: each row is the plain run at

@@ -45,12 +45,25 @@ std::string text_of(const Point& p) {
   return text;
 }
 
-// Every choice of --limits.
+// Every choice of --limits, as --limits reads it: each backpressure limit
+// or none, with or without rise and outlet, and at least one name.
 std::vector<PowerLimits> every_limit_choice() {
   std::vector<PowerLimits> choices;
-  for (const BackpressureLimit& bp : backpressure_limits)
+  std::vector<std::string_view> bp_names = {""};
+  for (const BackpressureLimit& bp : backpressure_limits) bp_names.push_back(bp.name);
+  for (std::string_view bp : bp_names)
     for (bool rise : {false, true})
-      for (bool outlet : {false, true}) choices.push_back({&bp, rise, outlet});
+      for (bool outlet : {false, true}) {
+        std::string list(bp);
+        if (rise) (list += list.empty() ? "" : ",") += rise_limit_name;
+        if (outlet) (list += list.empty() ? "" : ",") += outlet_limit_name;
+        if (list.empty()) continue;
+        PowerLimits limits;
+        const std::optional<std::string> fault = read_power_limits(list, limits);
+        EXPECT_FALSE(fault) << list << ": " << *fault;
+        if (!fault) choices.push_back(limits);
+      }
+  EXPECT_EQ(choices.size(), 15u);
   return choices;
 }
 
@@ -60,7 +73,7 @@ void expect_same(const PowerSearch& searched, const PowerSearch& scanned) {
   EXPECT_EQ(searched.max_power_level, scanned.max_power_level);
   EXPECT_EQ(searched.binding, scanned.binding);
   EXPECT_EQ(searched.is_limits_not_met, scanned.is_limits_not_met);
-  EXPECT_EQ(searched.own_model_gross_mwe, scanned.own_model_gross_mwe);
+  EXPECT_EQ(searched.own_gross_mwe, scanned.own_gross_mwe);
   EXPECT_EQ(searched.own_power_level, scanned.own_power_level);
 }
 
@@ -147,6 +160,28 @@ TEST(PowerSearch, RemembersNoAnswerAcrossStudies) {
   EXPECT_EQ(outlet.binding, breaks_outlet);
   EXPECT_EQ(backpressure_only.binding, 0u);
   EXPECT_EQ(backpressure_only.max_power_level, 1.0f);
+}
+
+// Any non-empty set of limits; one without a backpressure limit keeps below
+// the trip all the same, and blanks around a name are forgiven.
+TEST(PowerLimitsList, ReadsAnyNonEmptySetOfLimits) {
+  const struct {
+    std::string_view list, limits;
+  } cases[] = {
+      {"outlet", "bp-trip,outlet"},
+      {"rise", "bp-trip,rise"},
+      {"outlet,rise", "bp-trip,rise,outlet"},
+      {" bp-alarm , outlet", "bp-alarm,outlet"},
+      {"outlet,bp-recommended", "bp-recommended,outlet"},
+      {"\tbp-trip ", "bp-trip"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.list));
+    PowerLimits limits{&backpressure_limits[0], false, false};
+    const std::optional<std::string> fault = read_power_limits(c.list, limits);
+    EXPECT_FALSE(fault) << *fault;
+    EXPECT_EQ(power_limits_text(limits), c.limits);
+  }
 }
 
 TEST(PowerCandidate, IsTheSingleNearestTheThousandths) {

@@ -245,7 +245,8 @@ TEST(TableRequest, ValuesAtTheKeyLimitsAreAcceptedAndJustBeyondRefused) {
       {"circ_gpm=0.5", true},            {"circ_gpm=0", false},
       {"circ_gpm=-311000", false},
       {"price_per_mwh=0.01", true},      {"price_per_mwh=1e-40", true},
-      {"price_per_mwh=3e38", true},      {"price_per_mwh=0", false},
+      {"price_per_mwh=1000000", true},   {"price_per_mwh=1000000.1", false},
+      {"price_per_mwh=3e38", false},     {"price_per_mwh=0", false},
       {"price_per_mwh=-0", false},       {"price_per_mwh=-54", false},
   };
   for (const Case& c : cases) {

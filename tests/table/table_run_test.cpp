@@ -489,8 +489,9 @@ TEST(TableRun, HelpPrintsTheUsageAndNothingElse) {
   EXPECT_EQ(r.out.rfind("Usage: corvale-table", 0), 0u);
   EXPECT_EQ(r.err, "");
   // Each input's line: its name, limits and the design value the reset stores.
-  for (std::string_view line : {"  power_level       reactor power, fraction of rated  from 0.25 to 1.05  1\n",
-                                "  recirc_frac       recirculated discharge fraction   above 0, up to 1   0.00001\n"})
+  for (std::string_view line : {"  power_level       reactor power, fraction of rated  from 0.25 to 1.05       1\n",
+                                "  recirc_frac       recirculated discharge fraction   above 0, up to 1        0.00001\n",
+                                "  price_per_mwh     price of output, $/MWh            above 0, up to 1000000  54\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
 }
 
