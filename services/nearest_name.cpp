@@ -48,4 +48,9 @@ std::optional<std::string_view> nearest_name(std::string_view name, std::span<co
   return nearest;
 }
 
+std::string nearest_or(std::string_view name, std::span<const std::string_view> known, std::string_view otherwise) {
+  if (std::optional<std::string_view> nearest = nearest_name(name, known)) return "; did you mean " + std::string(*nearest) + "?";
+  return std::string(otherwise);
+}
+
 }  // namespace corvale

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace corvale {
@@ -28,5 +29,9 @@ constexpr std::size_t nearest_name_edits = 2;
 // kept (no more edits than a third of its letters). Of two as near, the
 // first in `known`.
 std::optional<std::string_view> nearest_name(std::string_view name, std::span<const std::string_view> known);
+
+// "; did you mean NAME?" for the name of `known` nearest to `name`, or
+// `otherwise` when none is near.
+std::string nearest_or(std::string_view name, std::span<const std::string_view> known, std::string_view otherwise);
 
 }  // namespace corvale

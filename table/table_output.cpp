@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "services/field_format.h"
+#include "services/nearest_name.h"
 #include "table/power_search.h"
 #include "table/result_places.h"
 #include "table/shown_text.h"
@@ -231,15 +232,16 @@ void resolve_plot_figures(TableRequest& request, const TableLayout& layout) {
       message += "' needs --max-power";
       throw TableUsageError(message);
     }
-    std::string known;
+    std::vector<std::string_view> known;
+    std::string listed;
     for (const TableColumn& c : layout.columns) {
       if (!is_chart_figure(c)) continue;
-      if (!known.empty()) known += ", ";
-      known += c.csv_name;
+      known.push_back(c.csv_name);
+      if (!listed.empty()) listed += ", ";
+      listed += c.csv_name;
     }
-    message += "' is no figure of the table (the figures are ";
-    message += known;
-    message += ")";
+    message += "' is no figure of the table";
+    message += nearest_or(name, known, " (the figures are " + listed + ")");
     throw TableUsageError(message);
   }
 }

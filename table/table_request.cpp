@@ -103,18 +103,6 @@ int decimals_of(std::string_view text) {
   return std::clamp(fraction_digits - exponent, 0, max_decimals_shown);
 }
 
-// "; did you mean NAME?" for the name of `known` nearest to `name`, or
-// `otherwise` when none is near.
-std::string nearest_or(std::string_view name, std::span<const std::string_view> known, std::string_view otherwise) {
-  if (std::optional<std::string_view> nearest = nearest_name(name, known)) {
-    std::string text = "; did you mean ";
-    text += *nearest;
-    text += "?";
-    return text;
-  }
-  return std::string(otherwise);
-}
-
 // The names of `names`, separated by ", ".
 std::string listed(std::span<const std::string_view> names) {
   std::string text;

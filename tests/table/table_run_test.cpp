@@ -411,6 +411,8 @@ TEST(TableRun, BadArgumentsGiveOneLineExitTwoAndNoTable) {
       {{"intake_temp_f=29:30:1", "--plot", "chart.svg", "--plot-figures", "intake_temp_f"},
        "'intake_temp_f' is no figure of the table"},  // an input, not a result
       {{"intake_temp_f=29:30:1", "--plot", "chart.svg", "--plot-figures", "gross_mwe,"}, "'' is no figure of the table"},
+      {{"intake_temp_f=29:30:1", "--plot", "chart.svg", "--plot-figures", "gross_mwee"},
+       "'gross_mwee' is no figure of the table; did you mean gross_mwe?"},
       {{"intake_temp_f=29:30:1", "--plot", "chart.svg", "--plot-figures", "gross_mwe,gross_mwe"}, "gross_mwe is given twice"},
       {{"intake_temp_f=29:30:1", "--plot", "chart.svg", "--plot-figures", "gross_mwe,backpressure,cond_dt_f,steam_flow"},
        "a chart shows at most 3 figures"},
