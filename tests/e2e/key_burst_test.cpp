@@ -19,7 +19,7 @@
 namespace corvale::e2e {
 namespace {
 
-using test::xterm_key::alt_2, test::xterm_key::alt_3, test::xterm_key::alt_c, test::xterm_key::alt_h, test::xterm_key::f5,
+using test::xterm_key::alt_2, test::xterm_key::alt_3, test::xterm_key::alt_c, test::xterm_key::alt_h, test::xterm_key::alt_j, test::xterm_key::f5,
     test::xterm_key::f6, test::xterm_key::f7, test::xterm_key::f8, test::xterm_key::f9, test::xterm_key::f10,
     test::xterm_key::space;
 
@@ -61,6 +61,9 @@ TEST(KeyBurst, KeysOfOneReadEachCountInOrderAsTypedOneAtATime) {
       // The second Alt-H comes while its own page waits: it is served once
       // the page is left, so the page shows again.
       {"Alt-H Alt-H Space F6", {alt_h, alt_h, space, f6}, false, ""},
+      // Space, read by the page, leaves it before Alt-J is taken: Alt-J's
+      // page is not opened inside the first and left at once.
+      {"Alt-H Space Alt-J", {alt_h, space, alt_j}, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
