@@ -58,9 +58,9 @@ void Keyboard::hand_over(KeyPress key) {
   post_event();
 }
 
-// Classifies the press. A trap that takes a handed-over press is marked as
-// awaited while the lock is held, so that its action cannot begin unseen in
-// between.
+// Classifies the press. Whether the program has done with a handed-over
+// press is decided while the lock is held, so that no action can begin or
+// end unseen in between.
 void Keyboard::record(KeyPress key, bool is_handed_over) {
   std::unique_lock lock(trap_mutex_);
   if (is_ctrl_break(key)) {
@@ -69,20 +69,23 @@ void Keyboard::record(KeyPress key, bool is_handed_over) {
   }
   int trap = fixed_trap(key.scan_code);
   if (!trap || !is_watched(trap)) trap = match_defined(key.scan_code, widen_shift(key.flags & ~key_flag::insert));
-  if (trap) {
-    set_pending(trap);
-    if (is_handed_over) awaited_trap_.store(trap, std::memory_order_release);
-    return;
-  }
+  if (trap) set_pending(trap);
+  if (is_handed_over) is_awaiting_.store(!is_idle(), std::memory_order_release);
   lock.unlock();
-  if (!is_modifier_or_lock(key.scan_code) && (key.scan_code || key.char_code))
+  if (!trap && !is_modifier_or_lock(key.scan_code) && (key.scan_code || key.char_code))
     queue_keystroke(Keystroke{key.char_code, key.scan_code});
 }
 
-// The awaited press has been taken: the intake may hand over the next.
+// The program has done with the awaited press: the intake may hand over
+// the next.
 void Keyboard::release_awaited() {
-  awaited_trap_.store(0, std::memory_order_release);
   if (taken_waker_) taken_waker_();
+}
+
+// No trap due and no action running: nothing more can follow from the
+// presses recorded so far.
+bool Keyboard::is_idle() const {
+  return due_trap_bits() == 0 && running_.load(std::memory_order_acquire) == 0;
 }
 
 bool Keyboard::is_watched(int trap) const {
@@ -136,7 +139,7 @@ void Keyboard::disable_key(int trap) {
 
 void Keyboard::reset() {
   std::lock_guard lock(trap_mutex_);
-  awaited_trap_.store(0);  // its pending flag is gone
+  is_awaiting_.store(false);  // its pending flag is gone
   flags_.store(0);
   running_.store(0);
   ctrl_break_.store(false);
@@ -145,21 +148,26 @@ void Keyboard::reset() {
 }
 
 void Keyboard::begin_action(int trap) {
-  bool was_awaited;
-  {
-    std::lock_guard lock(trap_mutex_);
-    running_.fetch_or(1u << trap, std::memory_order_acq_rel);
-    std::uint64_t both = std::uint64_t{1} << trap | std::uint64_t{1} << (32 + trap);
-    flags_.fetch_and(~both, std::memory_order_acq_rel);
-    was_awaited = awaited_trap_.load(std::memory_order_acquire) == trap;
-  }
-  if (was_awaited) release_awaited();
+  std::lock_guard lock(trap_mutex_);
+  running_.fetch_or(1u << trap, std::memory_order_acq_rel);
+  std::uint64_t both = std::uint64_t{1} << trap | std::uint64_t{1} << (32 + trap);
+  flags_.fetch_and(~both, std::memory_order_acq_rel);
 }
 
+// The end of the last running action, with nothing due, is where the
+// program has done with the press handed over last.
 void Keyboard::end_action(int trap) {
-  std::lock_guard lock(trap_mutex_);
-  flags_.fetch_or(std::uint64_t{1} << (32 + trap), std::memory_order_acq_rel);
-  running_.fetch_and(~(1u << trap), std::memory_order_acq_rel);
+  bool is_done_with = false;
+  {
+    std::lock_guard lock(trap_mutex_);
+    flags_.fetch_or(std::uint64_t{1} << (32 + trap), std::memory_order_acq_rel);
+    running_.fetch_and(~(1u << trap), std::memory_order_acq_rel);
+    if (is_awaiting_.load(std::memory_order_acquire) && is_idle()) {
+      is_awaiting_.store(false, std::memory_order_release);
+      is_done_with = true;
+    }
+  }
+  if (is_done_with) release_awaited();
 }
 
 void Keyboard::queue_keystroke(Keystroke k) {
@@ -190,17 +198,20 @@ void Keyboard::clear_queue() {
   queue_count_ = 0;
 }
 
-// Waiting, the program serves nothing: an awaited trap that is not due now
-// (its action runs, a help page waits inside it) keeps the press in its
-// pending flag, and the next press may follow.
+// Waiting, the program serves nothing: with no trap due, it has done with
+// the press handed over last (a press of the key whose action waits, a help
+// page asked for while it is shown, stays in its pending flag), and the
+// next press may follow.
 void Keyboard::wait_for_event(std::uint64_t seen) {
-  bool is_absorbed;
+  bool is_done_with = false;
   {
     std::lock_guard lock(trap_mutex_);
-    int trap = awaited_trap_.load(std::memory_order_acquire);
-    is_absorbed = trap != 0 && !(due_trap_bits() >> trap & 1);
+    if (is_awaiting_.load(std::memory_order_acquire) && due_trap_bits() == 0) {
+      is_awaiting_.store(false, std::memory_order_release);
+      is_done_with = true;
+    }
   }
-  if (is_absorbed) release_awaited();
+  if (is_done_with) release_awaited();
   events_.wait(seen, std::memory_order_acquire);
 }
 

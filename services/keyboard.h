@@ -18,14 +18,19 @@
 // Presses that a terminal delivers together (a paste, keys sent by a
 // script, auto-repeat over a slow link) must each count, in order, as
 // presses made one at a time do. The intake therefore hands such presses
-// over one at a time: `hand_over` records a press as `press` does and, when
-// a trap took it, holds the next back (`can_take_next`) until the press has
-// been taken: its trap has begun its action, or the program waits for input
-// while the trap is not due (the press then stays in the pending flag of a
-// running action, as one made during the action does). A press that went
-// to the queue, or was dropped, is taken at once. The waker given to
+// over one at a time: `hand_over` records a press as `press` does and, until
+// the program has done with it, holds the next back (`can_take_next`). The
+// program has done with a press once no trap is due and either no action
+// runs (the press's own action has ended, with every action it led to) or
+// the program waits for input (a help page waits for a keystroke; a press of
+// its own key then stays in the pending flag of the running action, as one
+// made during the action does). So the next press of a burst is never
+// served inside the action of the one before. A press that finds the
+// program idle (queued or dropped while nothing runs) is done with at once;
+// Ctrl-Break always is. A press that arrives on its own, with nothing held
+// back, is recorded at once, also while an action runs. The waker given to
 // `set_taken_waker` is called on the program thread when a held-back press
-// has been taken, so that the intake can hand over the next.
+// has been done with, so that the intake can hand over the next.
 #pragma once
 
 #include <array>
@@ -57,7 +62,7 @@ class Keyboard {
   void press(KeyPress key);
   // Key intake of presses that arrived together; one thread at a time.
   void hand_over(KeyPress key);
-  bool can_take_next() const { return awaited_trap_.load(std::memory_order_acquire) == 0; }
+  bool can_take_next() const { return !is_awaiting_.load(std::memory_order_acquire); }
   // Called once before presses are handed over; the waker must not block.
   void set_taken_waker(std::function<void()> waker) { taken_waker_ = std::move(waker); }
 
@@ -104,14 +109,15 @@ class Keyboard {
   // waiting program can block until something arrives.
   std::uint64_t event_count() const { return events_.load(std::memory_order_acquire); }
   void post_event();
-  // Blocks until the event count differs from `seen`; program thread. A
-  // press handed over to a trap that cannot be served now (its action is
-  // running) counts as taken from here on.
+  // Blocks until the event count differs from `seen`; program thread.
+  // Waiting with no trap due, the program has done with the press handed
+  // over last.
   void wait_for_event(std::uint64_t seen);
 
  private:
   void record(KeyPress key, bool is_handed_over);
   void release_awaited();
+  bool is_idle() const;
   bool is_watched(int trap) const;
   void set_pending(int trap);
   int match_defined(std::uint8_t scan_code, std::uint8_t flags) const;
@@ -122,9 +128,9 @@ class Keyboard {
   std::atomic<std::uint32_t> running_{0};
   std::atomic<bool> ctrl_break_{false};
   std::atomic<std::uint64_t> events_{0};
-  // The trap whose handed-over press has not been taken yet, or 0; set and
+  // A press handed over that the program has not done with yet; set and
   // cleared under trap_mutex_.
-  std::atomic<int> awaited_trap_{0};
+  std::atomic<bool> is_awaiting_{false};
   std::function<void()> taken_waker_;
   // Stored match of traps 15 to 29: bit 24 defined, bits 16-23 scan code,
   // bits 8-15 required flags, bits 0-7 mask. Atomic so that the intake may

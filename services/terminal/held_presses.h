@@ -26,8 +26,8 @@ class HeldPresses {
     return true;
   }
 
-  // Hands the held presses over, each once the one before it has been
-  // taken, for as long as the keyboard can take them.
+  // Hands the held presses over, each once the program has done with the
+  // one before it (`Keyboard::can_take_next`), for as long as it has.
   void hand_over(Keyboard& keyboard) {
     while (count_ > 0 && keyboard.can_take_next()) {
       KeyPress key = presses_[head_];

@@ -102,7 +102,7 @@ void Terminal::handle(DeviceEvent& event) {
       end_by_hang_up(true);
       return;
     case DeviceEvent::Kind::woken:
-      held_.hand_over(*keyboard_);  // a held-back press may have been taken
+      held_.hand_over(*keyboard_);  // the program may have done with the press before
       return;
   }
   probe_.advance(now);

@@ -11,8 +11,9 @@
 //
 // Keys that arrive together (several in one read, or faster than the
 // program takes them) are held and handed over one at a time in arrival
-// order (`HeldPresses`, `Keyboard::hand_over`), so that each counts as a
-// press made on its own. Ctrl-C (Ctrl-Break) and Ctrl-Z are never held: they
+// order (`HeldPresses`, `Keyboard::hand_over`), each once the action of the
+// one before has ended or the program waits for input, so that each counts
+// as a press made on its own. Ctrl-C (Ctrl-Break) and Ctrl-Z are never held: they
 // act at once, ahead of any keys still waiting.
 //
 // Every way out leaves the terminal as it was found, through the same list

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -174,18 +175,49 @@ bool Session::wait_for_quiet(std::chrono::milliseconds quiet, std::chrono::milli
 
 namespace {
 
-bool is_main_thread_sleeping(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+std::string task_dir(pid_t pid, pid_t task) { return "/proc/" + std::to_string(pid) + "/task/" + std::to_string(task); }
+
+bool is_task_sleeping(pid_t pid, pid_t task) {
+  std::ifstream stat(task_dir(pid, task) + "/stat");
   std::string line;
   std::getline(stat, line);
   std::size_t end_of_name = line.rfind(')');
   return end_of_name != std::string::npos && end_of_name + 2 < line.size() && line[end_of_name + 2] == 'S';
 }
 
+bool is_main_thread_sleeping(pid_t pid) { return is_task_sleeping(pid, pid); }
+
+bool is_every_thread_sleeping(pid_t pid) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    pid_t task = static_cast<pid_t>(std::stol(entry.path().filename().string()));
+    if (!is_task_sleeping(pid, task)) return false;
+  }
+  return !error;
+}
+
+// How often the main thread has gone to sleep of its own accord.
+std::uint64_t main_thread_sleeps(pid_t pid) {
+  std::ifstream status(task_dir(pid, pid) + "/status");
+  constexpr std::string_view key = "voluntary_ctxt_switches:";
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(key)) return std::stoull(line.substr(key.size()));
+  return 0;
+}
+
 }  // namespace
 
 bool Session::wait_until_idle(std::chrono::milliseconds deadline) {
   return wait_for([&] { return wait_for_quiet(20ms) && is_main_thread_sleeping(pid_); }, deadline);
+}
+
+bool Session::send_and_wait_until_idle(std::string_view bytes, std::chrono::milliseconds deadline) {
+  if (!wait_until_idle(deadline)) return false;
+  std::uint64_t sleeps = main_thread_sleeps(pid_);
+  send(bytes);
+  return wait_for(
+      [&] { return main_thread_sleeps(pid_) > sleeps && wait_for_quiet(20ms) && is_every_thread_sleeping(pid_); },
+      deadline);
 }
 
 std::string Session::text(int row, int col, int length) const {

@@ -72,6 +72,12 @@ class Session {
   // terminal also blocks it, which a quiet terminal rules out. A quiet
   // terminal alone is no sign: a pass that changes nothing sends nothing.
   bool wait_until_idle(std::chrono::milliseconds deadline = default_deadline);
+  // Waits until the program is idle, sends `bytes`, and pumps until it has
+  // woken for them and is idle again with every thread of it asleep: all
+  // the keys have been acted on, even those that change nothing on the
+  // screen. (The reader thread sleeps only with nothing left to hand over,
+  // the main thread only between passes; either wakes the other first.)
+  bool send_and_wait_until_idle(std::string_view bytes, std::chrono::milliseconds deadline = default_deadline);
 
   CellView cell(int row, int col) const { return screen_.cell(row, col); }
   std::string text(int row, int col, int length) const;

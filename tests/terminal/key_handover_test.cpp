@@ -1,6 +1,6 @@
 // Presses that arrive together are handed to the keyboard service one at a
-// time: each is taken (its trap begins its action, it is queued or dropped,
-// or it stays pending while its own action waits) before the next follows.
+// time: the program has done with each (the actions it led to have ended,
+// or the program waits for input) before the next follows.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "fake_device.h"
 #include "services/keyboard.h"
@@ -34,15 +35,58 @@ struct Handover : ::testing::Test {
   }
 };
 
-TEST_F(Handover, TrappedPressHoldsTheNextUntilItsActionBegins) {
-  keyboard.hand_over(f6);
-  EXPECT_TRUE(keyboard.is_pending(6));
-  EXPECT_FALSE(keyboard.can_take_next());
-  keyboard.begin_action(6);
-  EXPECT_TRUE(keyboard.can_take_next());
-  EXPECT_EQ(wakes, 1);
-  keyboard.end_action(6);
-  EXPECT_EQ(wakes, 1) << "the end of the action wakes nobody";
+// The program has done with a press once no trap is due and either no
+// action runs or it waits for input; only then does the next press of a
+// burst follow, so that it is never served inside the action before it.
+// Each step is followed by whether the next press may follow; each time the
+// program lets it follow, the intake is woken.
+TEST_F(Handover, NextPressFollowsOnceTheActionsItLedToHaveEnded) {
+  enum class Op { hand_over, begin, end, wait };
+  struct Step {
+    Op op;
+    int trap;  // the key handed over (0: the letter a), or the trap
+    bool can_take_next;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"a step key: its action's end, not its start",
+       {{Op::hand_over, 9, false}, {Op::begin, 9, false}, {Op::end, 9, true}}},
+      {"a key served inside a running action: the outer action's end",
+       {{Op::begin, 9, true}, {Op::hand_over, 10, false}, {Op::begin, 10, false}, {Op::end, 10, false},
+        {Op::end, 9, true}}},
+      {"a page waiting for a keystroke, then the keystroke it reads: the page's end",
+       {{Op::hand_over, 6, false}, {Op::begin, 6, false}, {Op::wait, 0, true}, {Op::hand_over, 0, false},
+        {Op::end, 6, true}}},
+      {"a page asked for while it is shown: shown again before the next",
+       {{Op::hand_over, 6, false}, {Op::begin, 6, false}, {Op::wait, 0, true}, {Op::hand_over, 6, false},
+        {Op::wait, 0, true}, {Op::hand_over, 0, false}, {Op::end, 6, false}, {Op::begin, 6, false},
+        {Op::wait, 0, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Keyboard kb;
+    int woken = 0;
+    kb.set_taken_waker([&] { ++woken; });
+    for (int trap = 1; trap <= 10; ++trap) kb.enable_key(trap);
+    int expected_wakes = 0;
+    bool could_take = true;
+    for (std::size_t n = 0; n < c.steps.size(); ++n) {
+      const Step& step = c.steps[n];
+      switch (step.op) {
+        case Op::hand_over: kb.hand_over(step.trap ? KeyPress{scan::function_key(step.trap), 0, 0} : letter_a); break;
+        case Op::begin: kb.begin_action(step.trap); break;
+        case Op::end: kb.end_action(step.trap); break;
+        case Op::wait: kb.wait_for_event(kb.event_count() - 1); break;  // returns at once
+      }
+      if (step.op != Op::hand_over && !could_take && step.can_take_next) ++expected_wakes;
+      could_take = step.can_take_next;
+      EXPECT_EQ(kb.can_take_next(), step.can_take_next) << "step " << n;
+      EXPECT_EQ(woken, expected_wakes) << "step " << n;
+    }
+  }
 }
 
 TEST_F(Handover, QueuedDroppedAndBreakPressesAreTakenAtOnce) {
