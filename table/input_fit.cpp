@@ -30,6 +30,7 @@ std::string_view outcome_text(TargetOutcome outcome) {
     case TargetOutcome::above_range: return ": target above range";
     case TargetOutcome::below_range: return ": target below range";
     case TargetOutcome::not_converged: return ": not converged";
+    case TargetOutcome::jumps_over: return ": figure jumps over target";
   }
   return {};
 }
@@ -48,29 +49,59 @@ std::string fit_status_text(const FitResult& fit) {
   return text;
 }
 
-FitResult fit_inputs(const PlantState& start, std::span<const InputSetting> inputs, std::span<const InputFit> fits,
-                     std::span<const double> targets) {
+namespace {
+
+// What the fits found, with what the bands need besides.
+struct Fits {
   FitResult result;
+  // Each fit whose target lies beyond its range where both ends of the
+  // range give the same figure: the input may lie anywhere in it.
+  std::array<bool, max_input_fits> is_level{};
+};
+
+Fits solve_fits(const PlantState& start, std::span<const InputSetting> inputs, std::span<const InputFit> fits,
+                std::span<const double> targets) {
+  Fits fits_found;
+  FitResult& result = fits_found.result;
   result.count = fits.size();
   // The point's inputs, then each fitted input at its latest value.
   std::vector<InputSetting> trial(inputs.begin(), inputs.end());
   const std::size_t first_fit = trial.size();
   for (const InputFit& fit : fits)
     trial.push_back({fit.input, std::clamp(value_at(start, inputs, *fit.input), fit.low, fit.high)});
+  // The figure of each fit at each value of fit `searched` tried with the
+  // others held, from the pass that tried it.
+  std::vector<std::pair<float, std::array<std::optional<float>, max_input_fits>>> tried;
 
   auto search = [&](std::size_t k, float low, float high) {
+    tried.clear();
     const FigureOf figure = [&](float value) {
       trial[first_fit + k].value = value;
-      return figure_of(solve_point(start, trial), fits[k].figure);
+      const TableRow row = solve_point(start, trial);
+      std::array<std::optional<float>, max_input_fits> at{};
+      for (std::size_t j = 0; j < fits.size(); ++j) at[j] = figure_of(row, fits[j].figure);
+      tried.push_back({value, at});
+      return at[k];
     };
     TargetSearch found = search_target(low, high, targets[k], fits[k].tolerance, figure);
     trial[first_fit + k].value = found.value;
     return found;
   };
+  // The figures of the pass that tried `value` in the latest search.
+  auto figures_tried = [&](float value) {
+    for (const auto& [v, at] : tried)
+      if (v == value) return at;
+    return std::array<std::optional<float>, max_input_fits>{};
+  };
   auto all_met = [&](const TableRow& row) {
     for (std::size_t k = 0; k < fits.size(); ++k)
       if (!meets_target(figure_of(row, fits[k].figure), targets[k], fits[k].tolerance)) return false;
     return true;
+  };
+  auto fail = [&](std::size_t k, const TargetSearch& found) {
+    result.outcome = found.outcome;
+    if (fits.size() > 1) result.failed_figure = &result_figures[fits[k].figure];
+    fits_found.is_level[k] = found.is_level;
   };
 
   // Each figure at the values found, from the pass that met the targets.
@@ -89,8 +120,7 @@ FitResult fit_inputs(const PlantState& start, std::span<const InputSetting> inpu
       }
       if (turn == 0 || found.outcome != TargetOutcome::met) found = search(k, fit.low, fit.high);
       if (found.outcome != TargetOutcome::met) {
-        result.outcome = found.outcome;
-        if (fits.size() > 1) result.failed_figure = &result_figures[fit.figure];
+        fail(k, found);
         has_failed = true;
       }
       figures[k] = found.figure;
@@ -103,6 +133,81 @@ FitResult fit_inputs(const PlantState& start, std::span<const InputSetting> inpu
       for (std::size_t k = 0; k < fits.size(); ++k) figures[k] = figure_of(row, fits[k].figure);
     }
   }
+
+  if (fits.size() == 2 && !result.is_met()) {
+    // The turns did not meet: the pair's ranges searched as a whole. The
+    // first input is searched over its range for its own target, the
+    // second fitted to its target at every value tried; the figure of the
+    // first is the one of the pass at which the second met its own.
+    struct Outer {
+      float value;
+      TargetSearch inner;
+      std::optional<float> figure;  // the first fit's figure where the inner search met
+    };
+    std::vector<Outer> outers;
+    const FigureOf outer_figure = [&](float value) -> std::optional<float> {
+      trial[first_fit].value = value;
+      const TargetSearch inner = search(1, fits[1].low, fits[1].high);
+      Outer o{value, inner, std::nullopt};
+      if (inner.outcome == TargetOutcome::met) o.figure = figures_tried(inner.value)[0];
+      outers.push_back(o);
+      return o.figure;
+    };
+    const TargetSearch outer = search_target(fits[0].low, fits[0].high, targets[0], fits[0].tolerance, outer_figure);
+    auto at_outer = [&](float value) -> const Outer& {
+      for (const Outer& o : outers)
+        if (o.value == value) return o;
+      return outers.front();
+    };
+    std::fill(fits_found.is_level.begin(), fits_found.is_level.end(), false);
+    if (outer.outcome == TargetOutcome::met) {
+      const Outer& o = at_outer(outer.value);
+      trial[first_fit].value = o.value;
+      trial[first_fit + 1].value = o.inner.value;
+      result.outcome = TargetOutcome::met;
+      result.failed_figure = nullptr;
+      figures = {o.figure, o.inner.figure};
+    } else {
+      // Why not: where the second fit met its target at no value of the
+      // first, its own reason; else the first's, over the values at which
+      // the second met (where it lies beyond its range, the first cannot
+      // be met either; where it did not converge, the first may have).
+      const Outer* nearest = nullptr;
+      bool has_unconverged = false;
+      int sides = 0, inner_sides = 0;
+      for (const Outer& o : outers) {
+        if (o.figure) {
+          const bool is_above = static_cast<double>(*o.figure) > targets[0];
+          sides |= is_above ? 1 : 2;
+          const bool is_nearer = !nearest || (is_above ? *o.figure < *nearest->figure : *o.figure > *nearest->figure);
+          if (is_nearer) nearest = &o;
+        } else if (o.inner.outcome == TargetOutcome::above_range) {
+          inner_sides |= 2;
+        } else if (o.inner.outcome == TargetOutcome::below_range) {
+          inner_sides |= 1;
+        } else {
+          has_unconverged = true;
+        }
+      }
+      if (!nearest) {
+        TargetSearch reason = outers.front().inner;
+        if (has_unconverged || inner_sides == 3) reason.outcome = TargetOutcome::not_converged;
+        fail(1, reason);
+        trial[first_fit].value = outers.front().value;
+        trial[first_fit + 1].value = outers.front().inner.value;
+      } else {
+        TargetSearch reason;
+        reason.outcome = has_unconverged ? TargetOutcome::not_converged
+                         : sides == 3    ? TargetOutcome::jumps_over
+                         : sides == 1    ? TargetOutcome::below_range
+                                         : TargetOutcome::above_range;
+        fail(0, reason);
+        trial[first_fit].value = nearest->value;
+        trial[first_fit + 1].value = nearest->inner.value;
+      }
+    }
+  }
+
   for (std::size_t k = 0; k < fits.size(); ++k) {
     result.values[k] = trial[first_fit + k].value;
     if (!result.is_met() || !figures[k]) continue;
@@ -111,7 +216,47 @@ FitResult fit_inputs(const PlantState& start, std::span<const InputSetting> inpu
     } catch (const Failure&) {
     }
   }
-  return result;
+  return fits_found;
+}
+
+}  // namespace
+
+FitResult fit_inputs(const PlantState& start, std::span<const InputSetting> inputs, std::span<const InputFit> fits,
+                     std::span<const double> targets) {
+  return solve_fits(start, inputs, fits, targets).result;
+}
+
+void add_fit_bands(const PlantState& start, std::span<const InputSetting> inputs, std::span<const InputFit> fits,
+                   std::span<const double> targets, FitResult& fit) {
+  if (!fit.is_met()) return;
+  for (std::size_t k = 0; k < fits.size(); ++k) {
+    if (!fits[k].uncertainty) continue;
+    float low = fit.values[k], high = fit.values[k];
+    bool is_known = true;
+    for (const double shift : {-*fits[k].uncertainty, *fits[k].uncertainty}) {
+      std::array<double, max_input_fits> shifted{};
+      std::copy(targets.begin(), targets.end(), shifted.begin());
+      shifted[k] += shift;
+      const Fits off = solve_fits(start, inputs, fits, std::span<const double>(shifted.data(), fits.size()));
+      const FitResult& r = off.result;
+      // Met, or this fit's shifted target beyond its range; another fit's
+      // failure, or a figure that does not converge, gives no end.
+      const bool is_own = !r.failed_figure || r.failed_figure == &result_figures[fits[k].figure];
+      const bool is_beyond = r.outcome == TargetOutcome::above_range || r.outcome == TargetOutcome::below_range;
+      if (r.is_met() || (is_beyond && is_own && !off.is_level[k])) {
+        low = std::min(low, r.values[k]);
+        high = std::max(high, r.values[k]);
+      } else if (is_beyond && is_own) {
+        low = fits[k].low;
+        high = fits[k].high;
+      } else {
+        is_known = false;
+      }
+    }
+    if (!is_known) continue;
+    fit.lows[k] = low;
+    fit.highs[k] = high;
+  }
 }
 
 }  // namespace corvale

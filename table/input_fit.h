@@ -51,4 +51,13 @@ std::string fit_status_text(const FitResult& fit);
 FitResult fit_inputs(const PlantState& start, std::span<const InputSetting> inputs, std::span<const InputFit> fits,
                      std::span<const double> targets);
 
+// --uncertainty: the band of each fit of a met `fit` that has one, from
+// the fits again with that fit's target less and plus its uncertainty
+// (the other targets held). A band holds its fit and the values at both
+// shifted targets; a shifted target beyond the range gives the range's
+// end nearer it (the whole range where both ends give the same figure).
+// Where a shifted target's fit fails otherwise, the band is not known.
+void add_fit_bands(const PlantState& start, std::span<const InputSetting> inputs, std::span<const InputFit> fits,
+                   std::span<const double> targets, FitResult& fit);
+
 }  // namespace corvale

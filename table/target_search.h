@@ -32,12 +32,14 @@ enum class TargetOutcome {
   above_range,    // the target lies above every figure the range gives
   below_range,    // the target lies below every figure the range gives
   not_converged,  // no value met it, and where it might be no pass converges
+  jumps_over,     // every pass converged, figures lie on either side of the target, and none meets it
 };
 
 struct TargetSearch {
   TargetOutcome outcome = TargetOutcome::not_converged;
-  float value = 0;                   // met: the input's value; above or below: the end of the range nearest the target
+  float value = 0;                   // met: the input's value; above or below: the end of the range nearest the target (the low end when both are as near)
   std::optional<float> figure;       // the figure at `value`, when its pass converged
+  bool is_level = false;             // above or below: both ends of the range give the same figure
   int passes = 0;                    // passes the search made
 };
 
