@@ -13,6 +13,9 @@ constexpr int most_turns = 12;
 // A later turn searches this share of the range on either side of the
 // value found before.
 constexpr double turn_window_share = 1.0 / 16;
+// The share of its tolerance the second of two fits is first searched to
+// when the pair's ranges are searched as a whole.
+constexpr double inner_tolerance_share = 1.0 / 256;
 
 std::optional<float> figure_of(const TableRow& row, std::size_t figure) {
   if (row.status != PointStatus::settled) return std::nullopt;
@@ -73,7 +76,7 @@ Fits solve_fits(const PlantState& start, std::span<const InputSetting> inputs, s
   // others held, from the pass that tried it.
   std::vector<std::pair<float, std::array<std::optional<float>, max_input_fits>>> tried;
 
-  auto search = [&](std::size_t k, float low, float high) {
+  auto search = [&](std::size_t k, float low, float high, double tolerance) {
     tried.clear();
     const FigureOf figure = [&](float value) {
       trial[first_fit + k].value = value;
@@ -83,7 +86,7 @@ Fits solve_fits(const PlantState& start, std::span<const InputSetting> inputs, s
       tried.push_back({value, at});
       return at[k];
     };
-    TargetSearch found = search_target(low, high, targets[k], fits[k].tolerance, figure);
+    TargetSearch found = search_target(low, high, targets[k], tolerance, figure);
     trial[first_fit + k].value = found.value;
     return found;
   };
@@ -116,9 +119,9 @@ Fits solve_fits(const PlantState& start, std::span<const InputSetting> inputs, s
         const double window = (static_cast<double>(fit.high) - fit.low) * turn_window_share;
         const double near = trial[first_fit + k].value;
         found = search(k, static_cast<float>(std::max<double>(fit.low, near - window)),
-                       static_cast<float>(std::min<double>(fit.high, near + window)));
+                       static_cast<float>(std::min<double>(fit.high, near + window)), fit.tolerance);
       }
-      if (turn == 0 || found.outcome != TargetOutcome::met) found = search(k, fit.low, fit.high);
+      if (turn == 0 || found.outcome != TargetOutcome::met) found = search(k, fit.low, fit.high, fit.tolerance);
       if (found.outcome != TargetOutcome::met) {
         fail(k, found);
         has_failed = true;
@@ -147,7 +150,11 @@ Fits solve_fits(const PlantState& start, std::span<const InputSetting> inputs, s
     std::vector<Outer> outers;
     const FigureOf outer_figure = [&](float value) -> std::optional<float> {
       trial[first_fit].value = value;
-      const TargetSearch inner = search(1, fits[1].low, fits[1].high);
+      // The second fitted near its target's middle, so that the first's
+      // figure moves with the first alone, not with where in the
+      // tolerance the second's search stopped; within it when not.
+      TargetSearch inner = search(1, fits[1].low, fits[1].high, fits[1].tolerance * inner_tolerance_share);
+      if (inner.outcome != TargetOutcome::met) inner = search(1, fits[1].low, fits[1].high, fits[1].tolerance);
       Outer o{value, inner, std::nullopt};
       if (inner.outcome == TargetOutcome::met) o.figure = figures_tried(inner.value)[0];
       outers.push_back(o);
