@@ -57,6 +57,12 @@ namespace {
 // What the fits found, with what the bands need besides.
 struct Fits {
   FitResult result;
+  // Unmet, each fit whose value is the one at which the figures came
+  // nearest the targets within the ranges: the fit whose target lies
+  // beyond its range (at the range's nearer end), and the other too where
+  // the pair's ranges were searched as a whole and the second fit met its
+  // target at the first's value nearest its own.
+  std::array<bool, max_input_fits> is_nearest{};
   // Each fit whose target lies beyond its range where both ends of the
   // range give the same figure: the input may lie anywhere in it.
   std::array<bool, max_input_fits> is_level{};
@@ -104,7 +110,11 @@ Fits solve_fits(const PlantState& start, std::span<const InputSetting> inputs, s
   auto fail = [&](std::size_t k, const TargetSearch& found) {
     result.outcome = found.outcome;
     if (fits.size() > 1) result.failed_figure = &result_figures[fits[k].figure];
-    fits_found.is_level[k] = found.is_level;
+    const bool is_beyond = found.outcome == TargetOutcome::above_range || found.outcome == TargetOutcome::below_range;
+    fits_found.is_nearest = {};
+    fits_found.is_nearest[k] = is_beyond;
+    fits_found.is_level = {};
+    fits_found.is_level[k] = is_beyond && found.is_level;
   };
 
   // Each figure at the values found, from the pass that met the targets.
@@ -166,7 +176,6 @@ Fits solve_fits(const PlantState& start, std::span<const InputSetting> inputs, s
         if (o.value == value) return o;
       return outers.front();
     };
-    std::fill(fits_found.is_level.begin(), fits_found.is_level.end(), false);
     if (outer.outcome == TargetOutcome::met) {
       const Outer& o = at_outer(outer.value);
       trial[first_fit].value = o.value;
@@ -209,6 +218,7 @@ Fits solve_fits(const PlantState& start, std::span<const InputSetting> inputs, s
                          : sides == 1    ? TargetOutcome::below_range
                                          : TargetOutcome::above_range;
         fail(0, reason);
+        fits_found.is_nearest[1] = fits_found.is_nearest[0];
         trial[first_fit].value = nearest->value;
         trial[first_fit + 1].value = nearest->inner.value;
       }
@@ -246,17 +256,15 @@ void add_fit_bands(const PlantState& start, std::span<const InputSetting> inputs
       shifted[k] += shift;
       const Fits off = solve_fits(start, inputs, fits, std::span<const double>(shifted.data(), fits.size()));
       const FitResult& r = off.result;
-      // Met, or this fit's shifted target beyond its range; another fit's
-      // failure, or a figure that does not converge, gives no end.
-      const bool is_own = !r.failed_figure || r.failed_figure == &result_figures[fits[k].figure];
-      const bool is_beyond = r.outcome == TargetOutcome::above_range || r.outcome == TargetOutcome::below_range;
-      if (r.is_met() || (is_beyond && is_own && !off.is_level[k])) {
+      if (r.is_met() || (off.is_nearest[k] && !off.is_level[k])) {
         low = std::min(low, r.values[k]);
         high = std::max(high, r.values[k]);
-      } else if (is_beyond && is_own) {
+      } else if (off.is_nearest[k]) {
         low = fits[k].low;
         high = fits[k].high;
       } else {
+        // Not converged, a figure that jumps over its target, or only the
+        // other fit's target beyond its range: no end.
         is_known = false;
       }
     }

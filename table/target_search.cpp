@@ -15,6 +15,10 @@ constexpr int refined_misses = 2;
 constexpr int gap_probes = 4;
 // Passes spent looking on where a bracket's bisection ended at a jump.
 constexpr int exploring_passes = 128;
+// A jump at most this share of the spread of the figures seen marks a
+// figure of many small pieces; a larger one (a trip, say) is taken as the
+// one place where the figure crosses the target, and not looked around.
+constexpr double small_jump_share = 0.25;
 
 struct Sample {
   float value;
@@ -121,6 +125,13 @@ class Search {
           jump = std::max(jump, std::fabs(static_cast<double>(*s.figure) - *before->figure));
         before = &s;
       }
+      double lowest = INFINITY, highest = -INFINITY;
+      for (const Sample& s : seen) {
+        if (!s.figure) continue;
+        lowest = std::min<double>(lowest, *s.figure);
+        highest = std::max<double>(highest, *s.figure);
+      }
+      if (jump > small_jump_share * (highest - lowest)) jump = 0;
       std::optional<float> next;
       double widest = 0;
       for (std::size_t i = 0; i < seen.size(); ++i) {
@@ -128,7 +139,10 @@ class Search {
         std::size_t j = i + 1;
         while (j < seen.size() && !seen[j].figure) ++j;
         if (j == seen.size()) break;
+        // A bracket across values that did not converge is left: the
+        // crossing may lie where passes fail, as bisection found.
         const bool is_bracket = side(seen[i]) != side(seen[j]);
+        if (is_bracket && j > i + 1) continue;
         if (!is_bracket && std::min(miss(seen[i]), miss(seen[j])) > jump) continue;
         // The widest gap between the values tried from one to the other.
         std::optional<float> mid;
