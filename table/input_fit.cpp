@@ -78,8 +78,9 @@ Fits solve_fits(const PlantState& start, std::span<const InputSetting> inputs, s
   const std::size_t first_fit = trial.size();
   for (const InputFit& fit : fits)
     trial.push_back({fit.input, std::clamp(value_at(start, inputs, *fit.input), fit.low, fit.high)});
-  // The figure of each fit at each value of fit `searched` tried with the
-  // others held, from the pass that tried it.
+  // Where the pair's ranges are searched as a whole: the figure of each
+  // fit at each value the latest search tried, from the pass that tried it.
+  bool is_whole = false;
   std::vector<std::pair<float, std::array<std::optional<float>, max_input_fits>>> tried;
 
   auto search = [&](std::size_t k, float low, float high, double tolerance) {
@@ -87,6 +88,7 @@ Fits solve_fits(const PlantState& start, std::span<const InputSetting> inputs, s
     const FigureOf figure = [&](float value) {
       trial[first_fit + k].value = value;
       const TableRow row = solve_point(start, trial);
+      if (!is_whole) return figure_of(row, fits[k].figure);
       std::array<std::optional<float>, max_input_fits> at{};
       for (std::size_t j = 0; j < fits.size(); ++j) at[j] = figure_of(row, fits[j].figure);
       tried.push_back({value, at});
@@ -157,6 +159,7 @@ Fits solve_fits(const PlantState& start, std::span<const InputSetting> inputs, s
       TargetSearch inner;
       std::optional<float> figure;  // the first fit's figure where the inner search met
     };
+    is_whole = true;
     std::vector<Outer> outers;
     const FigureOf outer_figure = [&](float value) -> std::optional<float> {
       trial[first_fit].value = value;

@@ -28,7 +28,9 @@ struct Sample {
 class Search {
  public:
   Search(double target, double tolerance, const FigureOf& figure_of)
-      : target_(target), tolerance_(tolerance), figure_of_(figure_of) {}
+      : target_(target), tolerance_(tolerance), figure_of_(figure_of) {
+    seen.reserve(64);
+  }
 
   Sample at(float value) {
     ++result.passes;
