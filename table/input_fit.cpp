@@ -1,6 +1,7 @@
 #include "table/input_fit.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/single.h"
 #include "table/table_point.h"
@@ -162,18 +163,42 @@ Fits solve_fits(const PlantState& start, std::span<const InputSetting> inputs, s
     is_whole = true;
     std::vector<Outer> outers;
     const FigureOf outer_figure = [&](float value) -> std::optional<float> {
+      for (const Outer& o : outers)
+        if (o.value == value) return o.figure;
       trial[first_fit].value = value;
       // The second fitted near its target's middle, so that the first's
       // figure moves with the first alone, not with where in the
-      // tolerance the second's search stopped; within it when not.
+      // tolerance the second's search stopped; where none of its passes
+      // comes that near, the one nearest the target within the tolerance.
       TargetSearch inner = search(1, fits[1].low, fits[1].high, fits[1].tolerance * inner_tolerance_share);
-      if (inner.outcome != TargetOutcome::met) inner = search(1, fits[1].low, fits[1].high, fits[1].tolerance);
+      if (inner.outcome != TargetOutcome::met) {
+        double nearest_miss = fits[1].tolerance;
+        for (const auto& [v, at] : tried) {
+          if (!meets_target(at[1], targets[1], fits[1].tolerance)) continue;
+          const double miss = std::fabs(static_cast<double>(*at[1]) - targets[1]);
+          if (inner.outcome == TargetOutcome::met && miss >= nearest_miss) continue;
+          nearest_miss = miss;
+          inner.outcome = TargetOutcome::met;
+          inner.value = v;
+          inner.figure = at[1];
+        }
+        trial[first_fit + 1].value = inner.value;
+      }
       Outer o{value, inner, std::nullopt};
       if (inner.outcome == TargetOutcome::met) o.figure = figures_tried(inner.value)[0];
       outers.push_back(o);
       return o.figure;
     };
-    const TargetSearch outer = search_target(fits[0].low, fits[0].high, targets[0], fits[0].tolerance, outer_figure);
+    // The first's range sampled as its search samples it: where the second
+    // meets its target at none of the samples, the second's is the target
+    // that cannot be met, and the first's range is searched no further.
+    for (int i = 0; i < target_samples; ++i)
+      outer_figure(i + 1 == target_samples ? fits[0].high
+                                           : static_cast<float>(fits[0].low + (static_cast<double>(fits[0].high) - fits[0].low) *
+                                                                                  i / (target_samples - 1)));
+    const bool is_second_met = std::any_of(outers.begin(), outers.end(), [](const Outer& o) { return o.figure.has_value(); });
+    TargetSearch outer;
+    if (is_second_met) outer = search_target(fits[0].low, fits[0].high, targets[0], fits[0].tolerance, outer_figure);
     auto at_outer = [&](float value) -> const Outer& {
       for (const Outer& o : outers)
         if (o.value == value) return o;
