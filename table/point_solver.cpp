@@ -49,24 +49,7 @@ void FitSolver::solve(const StudyPoint& point, SolvedPoint& solved) const {
   const std::span<const double> point_targets(targets.data(), fits_.size());
   FitResult fit = fit_inputs(start_, point.inputs, fits_, point_targets);
   // How far each value moves when its reading is off either way.
-  for (std::size_t k = 0; k < fits_.size() && fit.is_met(); ++k) {
-    if (!fits_[k].uncertainty) continue;
-    std::array<std::optional<float>, 2> ends;
-    for (std::size_t e = 0; e < 2; ++e) {
-      std::array<double, max_input_fits> shifted = targets;
-      shifted[k] += e == 0 ? -*fits_[k].uncertainty : *fits_[k].uncertainty;
-      const FitResult off = fit_inputs(start_, point.inputs, fits_, std::span<const double>(shifted.data(), fits_.size()));
-      // Met, or this fit's shifted target beyond its range (the value is
-      // then the nearest end); another fit's failure gives no value of this.
-      const bool has_value = off.outcome != TargetOutcome::not_converged &&
-                             (!off.failed_figure || off.failed_figure == &result_figures[fits_[k].figure]);
-      if (has_value) ends[e] = off.values[k];
-    }
-    if (ends[0] && ends[1]) {
-      fit.lows[k] = std::min(*ends[0], *ends[1]);
-      fit.highs[k] = std::max(*ends[0], *ends[1]);
-    }
-  }
+  add_fit_bands(start_, point.inputs, fits_, point_targets, fit);
   // The row at the values found; a point whose targets were not met has no
   // figures, only its status.
   PointInputs inputs;

@@ -13,6 +13,12 @@ constexpr int refinement_steps = 16;
 constexpr int refined_misses = 2;
 // Values tried between the neighbours of a sample with no figure.
 constexpr int gap_probes = 4;
+// Passes spent looking on where a bracket's bisection ended at a jump.
+constexpr int exploring_passes = 128;
+// A jump at most this share of the spread of the figures seen marks a
+// figure of many small pieces; a larger one (a trip, say) is taken as the
+// one place where the figure crosses the target, and not looked around.
+constexpr double small_jump_share = 0.25;
 
 struct Sample {
   float value;
@@ -22,11 +28,17 @@ struct Sample {
 class Search {
  public:
   Search(double target, double tolerance, const FigureOf& figure_of)
-      : target_(target), tolerance_(tolerance), figure_of_(figure_of) {}
+      : target_(target), tolerance_(tolerance), figure_of_(figure_of) {
+    seen.reserve(64);
+  }
 
   Sample at(float value) {
     ++result.passes;
-    return {value, figure_of_(value)};
+    const Sample s{value, figure_of_(value)};
+    seen.insert(std::upper_bound(seen.begin(), seen.end(), value,
+                                 [](float v, const Sample& t) { return v < t.value; }),
+                s);
+    return s;
   }
   bool meets(const Sample& s) const { return meets_target(s.figure, target_, tolerance_); }
   // 1 above the target, -1 below; for a sample with a figure.
@@ -97,7 +109,67 @@ class Search {
     return false;
   }
 
+  // Where every bracket's bisection ended at a jump over the target, the
+  // figure is made of smooth pieces with jumps between them (an
+  // iteration's count of steps changing), and a piece may still cross the
+  // target between values tried: looks on, a pass at a time, until a value
+  // meets it or `budget` passes are spent. First any neighbouring values
+  // (of all tried) with figures on either side of the target that are not
+  // neighbouring singles, by bisection; then the widest gap next to a
+  // figure no further from the target than the largest jump seen, halved.
+  bool explore(int budget) {
+    for (; budget > 0; --budget) {
+      double jump = 0;
+      const Sample* before = nullptr;
+      for (const Sample& s : seen) {
+        if (!s.figure) continue;
+        if (before && side(*before) != side(s) && std::nextafter(before->value, INFINITY) == s.value)
+          jump = std::max(jump, std::fabs(static_cast<double>(*s.figure) - *before->figure));
+        before = &s;
+      }
+      double lowest = INFINITY, highest = -INFINITY;
+      for (const Sample& s : seen) {
+        if (!s.figure) continue;
+        lowest = std::min<double>(lowest, *s.figure);
+        highest = std::max<double>(highest, *s.figure);
+      }
+      if (jump > small_jump_share * (highest - lowest)) jump = 0;
+      std::optional<float> next;
+      double widest = 0;
+      for (std::size_t i = 0; i < seen.size(); ++i) {
+        if (!seen[i].figure) continue;
+        std::size_t j = i + 1;
+        while (j < seen.size() && !seen[j].figure) ++j;
+        if (j == seen.size()) break;
+        // A bracket across values that did not converge is left: the
+        // crossing may lie where passes fail, as bisection found.
+        const bool is_bracket = side(seen[i]) != side(seen[j]);
+        if (is_bracket && j > i + 1) continue;
+        if (!is_bracket && std::min(miss(seen[i]), miss(seen[j])) > jump) continue;
+        // The widest gap between the values tried from one to the other.
+        std::optional<float> mid;
+        double gap = 0;
+        for (std::size_t k = i; k < j; ++k) {
+          const float m = static_cast<float>((static_cast<double>(seen[k].value) + seen[k + 1].value) / 2);
+          if (m <= seen[k].value || m >= seen[k + 1].value) continue;
+          const double width = static_cast<double>(seen[k + 1].value) - seen[k].value;
+          if (width > gap) gap = width, mid = m;
+        }
+        if (!mid) continue;
+        if (is_bracket) {
+          next = mid;  // the lowest bracket left, bisected
+          break;
+        }
+        if (gap > widest) widest = gap, next = mid;
+      }
+      if (!next) return false;
+      if (take(at(*next))) return true;
+    }
+    return false;
+  }
+
   TargetSearch result;
+  std::vector<Sample> seen;  // every value tried, in order of value
 
  private:
   double target_, tolerance_;
@@ -152,18 +224,32 @@ TargetSearch search_target(float low, float high, double target, double toleranc
     const float to = samples[i + 1 == samples.size() ? i : i + 1].value;
     if (search.refine(samples[i], from, to)) return search.result;
   }
-  if (defined.empty()) return search.result;  // not converged anywhere sampled
-  // Above or below the range only when every sample gives a figure: where
-  // passes fail, the figure may have crossed the target unseen.
-  if (defined.size() < samples.size()) return search.result;
+  if (search.explore(exploring_passes)) return search.result;
+  // Why no value met it. Where a pass failed or did not converge, the
+  // figure may have crossed the target unseen.
+  const bool has_all_converged =
+      std::all_of(search.seen.begin(), search.seen.end(), [](const Sample& s) { return s.figure.has_value(); });
+  if (!has_all_converged) return search.result;
   int sides = 0;
-  for (std::size_t i : defined) sides |= search.side(samples[i]) > 0 ? 1 : 2;
-  const Sample& nearest = samples[defined.front()];
+  for (const Sample& s : search.seen) sides |= search.side(s) > 0 ? 1 : 2;
+  if (sides == 3) {
+    // Every pass converged, on either side of the target, and none met it.
+    search.result.outcome = TargetOutcome::jumps_over;
+    return search.result;
+  }
+  search.result.outcome = sides == 1 ? TargetOutcome::below_range : TargetOutcome::above_range;
+  // The end of the range whose figure is nearer the target: the lower
+  // figure when every figure lies above it, the higher when below; the
+  // figures compared themselves, as a target far off leaves no difference
+  // in their distances from it.
+  const Sample& first = samples.front();
+  const Sample& last = samples.back();
+  const bool is_low_nearer = sides == 1 ? *first.figure < *last.figure : *first.figure > *last.figure;
+  const Sample& nearest = is_low_nearer || *first.figure == *last.figure ? first : last;
   search.result.value = nearest.value;
   search.result.figure = nearest.figure;
-  if (sides == 1) search.result.outcome = TargetOutcome::below_range;
-  if (sides == 2) search.result.outcome = TargetOutcome::above_range;
-  return search.result;  // both sides and no crossing: the figure jumps over the target
+  search.result.is_level = *first.figure == *last.figure;
+  return search.result;
 }
 
 }  // namespace corvale

@@ -15,10 +15,17 @@
 // nearest it are refined (a figure may touch the target between two
 // samples that both miss it on the same side). Where a sample's pass
 // fails or does not converge, values between its neighbours are tried too.
+// Where a trip or the ends of the fitted curves make the figure of short
+// smooth pieces with jumps between them, bisection may end at a jump over
+// the target while another piece crosses it: the search then looks on
+// between the values it tried, bisecting what still brackets the target
+// and halving the widest gaps next to figures no further from it than the
+// largest jump seen, for a bounded number of passes.
 // A target that no value meets is above the range (every figure found is
-// below it, and every sample gave one), below the range, or lies where no
-// pass converges (a sample gave no figure: the figure may cross the
-// target where passes fail, unseen; or it jumps over the target).
+// below it, and every pass converged), below the range, jumped over (every
+// pass converged, figures lie on both sides, and none meets it), or lies
+// where passes fail or do not converge (the figure may cross the target
+// there unseen).
 #pragma once
 
 #include <cmath>
@@ -32,12 +39,14 @@ enum class TargetOutcome {
   above_range,    // the target lies above every figure the range gives
   below_range,    // the target lies below every figure the range gives
   not_converged,  // no value met it, and where it might be no pass converges
+  jumps_over,     // every pass converged, figures lie on either side of the target, and none meets it
 };
 
 struct TargetSearch {
   TargetOutcome outcome = TargetOutcome::not_converged;
-  float value = 0;                   // met: the input's value; above or below: the end of the range nearest the target
+  float value = 0;                   // met: the input's value; above or below: the end of the range nearest the target (the low end when both are as near)
   std::optional<float> figure;       // the figure at `value`, when its pass converged
+  bool is_level = false;             // above or below: both ends of the range give the same figure
   int passes = 0;                    // passes the search made
 };
 

@@ -159,22 +159,71 @@ TEST(InputFitRun, NoChangedCaseWithoutFittedValues) {
   }
 }
 
-// A band's end is the fit with its own target shifted: where the shift
-// leaves the other fit's target unmet, that end is not known.
-TEST(InputFitRun, BandEndsComeOnlyFromTheirOwnFit) {
+// A band's end is the fit with its own target shifted. Where no pair of
+// values meets the shifted targets, the end is where the figures came
+// nearest them: at 50 F a rise of 25.7 F is below every rise at the flows
+// that still give 4.35 in.Hg, and the flow's end is the highest of them.
+// Where the shifted fit does not converge, that end is not known.
+TEST(InputFitRun, BandEndsWhereTheShiftedTargetsCannotBeMet) {
   const test::CsvTable rows =
       test::run_csv({"intake_temp_f=50:60:10", "--solve", "circ_gpm:cond_dt_f=28.7", "--solve",
                      "cleanliness:backpressure=4.35", "--within", "circ_gpm=150000:500000", "--uncertainty",
                      "cond_dt_f=3"});
   ASSERT_EQ(rows.rows.size(), 2u);
-  // At 50 F the backpressure cannot reach 4.35 in.Hg at a rise of 25.7 F.
   const test::CsvTable shifted = test::run_csv({"intake_temp_f=50", "--solve", "circ_gpm:cond_dt_f=25.7", "--solve",
                                                 "cleanliness:backpressure=4.35", "--within", "circ_gpm=150000:500000"});
-  ASSERT_EQ(shifted.field(0, "status"), "no solution: target above range (backpressure)");
-  EXPECT_EQ(rows.field(0, "circ_gpm_low"), "");
-  EXPECT_EQ(rows.field(0, "circ_gpm_high"), "");
-  EXPECT_NE(rows.field(1, "circ_gpm_low"), "");
-  EXPECT_NE(rows.field(1, "circ_gpm_high"), "");
+  ASSERT_EQ(shifted.field(0, "status"), "no solution: target below range (cond_dt_f)");
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(rows.field(i, "intake_temp_f"));
+    ASSERT_NE(rows.field(i, "circ_gpm_low"), "");
+    EXPECT_LE(rows.number(i, "circ_gpm_low"), rows.number(i, "circ_gpm"));
+    EXPECT_GE(rows.number(i, "circ_gpm_high"), rows.number(i, "circ_gpm"));
+  }
+  EXPECT_LT(rows.number(0, "circ_gpm_high"), 500000);
+  // At 1.86 in.Hg passes at the lowest flows and cleanliness do not converge.
+  const std::vector<std::string_view> hour = {"power_level=1", "intake_temp_f=57.8", "--solve", "circ_gpm:cond_dt_f=28.23",
+                                              "--solve", "cleanliness:backpressure=1.86", "--within",
+                                              "circ_gpm=250000:350000"};
+  ASSERT_EQ(test::run_csv(hour).field(0, "status"), "no solution: not converged (cond_dt_f)");
+  std::vector<std::string_view> banded = hour;
+  banded[5] = "cleanliness:backpressure=1.88";
+  banded.insert(banded.end(), {"--uncertainty", "backpressure=0.02"});
+  const test::CsvTable unknown = test::run_csv(banded);
+  EXPECT_EQ(unknown.field(0, "status"), "");
+  EXPECT_EQ(unknown.field(0, "cleanliness_low"), "");
+  EXPECT_EQ(unknown.field(0, "cleanliness_high"), "");
+}
+
+// A band holds its fit, and an end beyond the range is the range's end:
+// a reading that could be anything leaves the cleanliness anywhere from
+// 0.4 to 1, and so does a figure the cleanliness does not move.
+TEST(InputFitRun, TheBandHoldsItsFit) {
+  const struct {
+    std::vector<std::string_view> args;
+    std::string_view low, high;  // the band's ends, when they are the range's
+  } cases[] = {
+      {{"intake_temp_f=50", "--solve", "cleanliness:backpressure=1.6", "--uncertainty", "backpressure=1e20"}, "0.4", "1"},
+      {{"intake_temp_f=50", "--solve", "cleanliness:backpressure=1.6", "--uncertainty", "backpressure=1e15"}, "0.4", "1"},
+      {{"intake_temp_f=50", "--solve", "cleanliness:backpressure=1.6", "--uncertainty", "backpressure=0.1"}, "", "1"},
+      {{"--solve", "cleanliness:steam_flow=7560083", "--uncertainty", "steam_flow=1"}, "0.4", "1"},
+      {{"intake_temp_f=58", "--solve", "cleanliness:backpressure=2.41", "--uncertainty", "backpressure=0.05"}, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[2]);
+    const test::CsvTable rows = test::run_csv(c.args);
+    ASSERT_EQ(rows.field(0, "status").find("no solution"), std::string::npos);
+    ASSERT_NE(rows.field(0, "cleanliness_low"), "");
+    EXPECT_LE(rows.number(0, "cleanliness_low"), rows.number(0, "cleanliness"));
+    EXPECT_GE(rows.number(0, "cleanliness_high"), rows.number(0, "cleanliness"));
+    EXPECT_GE(rows.number(0, "cleanliness_low"), 0.4f);
+    EXPECT_LE(rows.number(0, "cleanliness_high"), 1.0f);
+    if (!c.low.empty()) {
+      EXPECT_EQ(rows.field(0, "cleanliness_low"), c.low);
+    }
+    if (!c.high.empty()) {
+      EXPECT_EQ(rows.field(0, "cleanliness_high"), c.high);
+    }
+  }
 }
 
 TEST(InputFitRun, UnsolvedRowsAddOnlyTheirCount) {
