@@ -85,9 +85,11 @@ void run_pass(Program& p) {
   Console& c = p.console;
   c.poll_traps();
   c.set_error_target([&p] { report_compute_failure(p); });
-  if (p.session && p.session->scenario) draw_scenario_line(p);
   MainScreen screen(p);
   run_plant_pass(p.plant, p.host, screen);
+  // Last, so that a clearing of the screen during the pass (the first
+  // pass's baseline) leaves it standing.
+  if (p.session && p.session->scenario) draw_scenario_line(p);
 }
 
 // The loop never pauses for its own sake. But a pass that served no key and

@@ -89,7 +89,7 @@ void begin_session(Program& p);
 void advance_session(Program& p);
 // The end of the run: the span that runs is finished.
 void end_session(Program& p);
-// Row 25, drawn at the head of each pass while a scenario runs.
+// Row 25, drawn at the end of each pass while a scenario runs.
 void draw_scenario_line(Program& p);
 // Before the main loop waits: tells `wake_at` when the next row, the next
 // minute of row 25 or the end of a refusal's note falls.
