@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "simulator/debrief.h"
 #include "simulator/lifecycle.h"
 #include "simulator/program.h"
 #include "simulator/session_waker.h"
@@ -75,6 +76,8 @@ int run() {
     terminal.restore();
     throw;
   }
+  if (session && program.is_ended_by_exit_key && status == 0)
+    std::fputs(corvale::debrief_text(corvale::debrief_of(session->flown)).c_str(), stdout);
   if (session && session->record && !session->record->failure().empty()) {
     std::fprintf(stderr, "corvale: %s\n", session->record->failure().c_str());
     status = 1;

@@ -32,9 +32,10 @@ std::string fitted(std::string text) {
 // The span that runs ends at `seconds` and goes to the record, unless it
 // took no time.
 void end_span(TrainingSession& session, double seconds) {
-  if (session.record && seconds > session.span_start_s)
-    session.record->write_span(session.span_label, session.span_inputs,
-                               (seconds - session.span_start_s) / seconds_per_hour);
+  if (!(seconds > session.span_start_s)) return;
+  const double hours = (seconds - session.span_start_s) / seconds_per_hour;
+  session.flown.push_back({session.span_inputs, hours});
+  if (session.record) session.record->write_span(session.span_label, session.span_inputs, hours);
 }
 
 void begin_span(TrainingSession& session, const PlantState& s, double seconds) {
@@ -95,12 +96,14 @@ void begin_session(Program& p) {
 void advance_session(Program& p) {
   TrainingSession& session = *p.session;
   const double seconds = clock_seconds(session.clock, session.now());
+  bool is_new_row = false;
   if (session.scenario) {
     const Scenario& scenario = *session.scenario;
     const std::size_t row = row_at(scenario, seconds);
     if (row != session.row) {
       session.row = row;
       set_row_inputs(p.plant, scenario, row);
+      is_new_row = true;
     }
     if (!session.has_ended && seconds >= scenario.length_s) {
       // The last span ends with the scenario; what follows takes no time.
@@ -109,7 +112,7 @@ void advance_session(Program& p) {
       begin_span(session, p.plant, seconds);
     }
   }
-  if (current_inputs(p.plant) != session.span_inputs) {
+  if (is_new_row || current_inputs(p.plant) != session.span_inputs) {
     end_span(session, seconds);
     begin_span(session, p.plant, seconds);
   }

@@ -4,9 +4,10 @@
 //
 // The clock is read at the head of each pass of the main loop: when it has
 // crossed into a row, the row's inputs take effect there, as a key
-// action's would. A change of any input there (a row, a key served during
-// the last pass) ends the span of constant inputs and begins the next, and
-// a finished span goes to the record. Spans are measured in scenario time,
+// action's would. A new row, or a change of any input there (a key served
+// during the last pass), ends the span of constant inputs and begins the
+// next, and a finished span goes to the record and is kept for the
+// debrief. Spans are measured in scenario time,
 // so a frozen clock adds nothing to a span, and a span of no time (inputs
 // changed while frozen or after the end) is not written. Without a
 // scenario the clock runs at real time from the start and never ends.
@@ -25,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/figures.h"
 #include "simulator/scenario.h"
@@ -49,6 +51,12 @@ inline constexpr auto shortest_redraw_interval = std::chrono::milliseconds(50);
 inline constexpr std::size_t input_count = std::size(operator_input_table);
 using InputValues = std::array<float, input_count>;  // in the order of operator_inputs()
 
+// A finished span, as the record holds it.
+struct FlownSpan {
+  InputValues inputs;  // in the order of operator_inputs()
+  double hours;        // h
+};
+
 struct TrainingSession {
   std::optional<Scenario> scenario;        // none: a record of a session without a scenario
   std::unique_ptr<SessionRecord> record;   // none: no record
@@ -64,6 +72,7 @@ struct TrainingSession {
   InputValues span_inputs{};
   double span_start_s = 0;
   std::string span_label;
+  std::vector<FlownSpan> flown;  // every finished span, for the debrief
   // A key refused because the scenario sets its input.
   Single PlantState::*refused_field = nullptr;
   RealTime refusal_until{};

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,7 @@
 
 #include "screens.h"
 #include "session.h"
+#include "table/decimal_text.h"
 #include "table/series_reader.h"
 #include "tests/test_support.h"
 
@@ -103,7 +105,7 @@ constexpr const char* three_hours =
 
 TEST_F(ScenarioTest, RowsTakeEffectAtTheirTimesAndTheEndHolds) {
   SessionOptions o = with_arguments({"--scenario", file("day.csv", three_hours), "--speed", "3600"});
-  o.rows = 26;  // room for the prompt below the page, which keeps the exit line on row 25
+  o.rows = 40;  // room below the page for the debrief, which keeps the exit line on row 25
   Session s(o);
   start(s);
   struct Step {
@@ -233,6 +235,108 @@ TEST_F(ScenarioTest, RecordAfterAHangUpHoldsEveryFinishedSpan) {
   EXPECT_EQ(rows.rows[1].values[intake_at], 60.0f);
   EXPECT_NEAR(rows.rows[0].hours, 1.0, 0.02);
   EXPECT_NEAR(rows.rows[1].hours, 1.0, 0.02);
+}
+
+std::string without_commas(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+  return text;
+}
+
+// The study tool run on `arguments`: its standard output.
+std::string table_output(const std::string& arguments) {
+  std::string out;
+  FILE* pipe = ::popen((std::string(CORVALE_TABLE_BINARY) + " " + arguments).c_str(), "r");
+  if (!pipe) return out;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+  ::pclose(pipe);
+  return out;
+}
+
+// The value of the line named `name` of a block of totals: its first
+// field after the name, or its `column`th.
+std::string total_of(const std::string& text, const std::string& name, int column = 0) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream fields(line);
+    std::string first, value;
+    fields >> first;
+    if (first != name) continue;
+    for (int i = 0; i <= column; ++i) fields >> value;
+    return value;
+  }
+  return "(no " + name + ")";
+}
+
+// The MWh within the limits from the study tool's rows: each row's gross
+// output times its hours, in row order, over the rows below the
+// high-backpressure alarm with neither permit alarm that converged.
+std::string mwh_within_limits_of(const std::string& csv, const RowsOf& record) {
+  std::istringstream lines(csv);
+  std::string header;
+  std::getline(lines, header);
+  std::vector<std::string> names;
+  {
+    std::istringstream fields(header);
+    for (std::string f; std::getline(fields, f, ',');) names.push_back(f);
+  }
+  auto at = [&names](const std::string& name) {
+    return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+  };
+  double mwh = 0;
+  std::size_t i = 0;
+  for (std::string line; std::getline(lines, line); ++i) {
+    // The labels are quoted and hold no comma.
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string v; std::getline(fields, v, ',');) f.push_back(v);
+    f.resize(names.size());
+    const bool is_within = std::stof(f[at("bp_alarm")]) <= 1 && std::stof(f[at("dt_alarm")]) == 0 &&
+                           std::stof(f[at("temp_alarm")]) == 0 && f[at("status")] != "not converged" &&
+                           f[at("status")] != "Unable to compute";
+    if (is_within) mwh += static_cast<double>(std::stof(f[at("gross_mwe")])) * record.rows.at(i).hours;
+  }
+  return grouped_fixed(mwh, 2);
+}
+
+TEST_F(ScenarioTest, DebriefFiguresAreTheStudyToolsOnTheRecord) {
+  const std::string record = path("flown.csv");
+  SessionOptions o = with_arguments({"--scenario",
+                                     file("warm.csv", "time,intake_temp_f,price_per_mwh\n"
+                                                      "cool,70,40\nwarm,80,60\nhot,86,120\nwarm again,80,60\n"),
+                                     "--speed", "7200", "--record", record});
+  o.rows = 26;
+  Session s(o);
+  start(s);
+  // Half an hour into the warm row, the trainee brings the power down to 0.9.
+  ASSERT_TRUE(s.wait_for_text(intake_row, intake_col, " 80.0", step_deadline));
+  for (int i = 0; i < 100; ++i) s.send(key::f1);
+  ASSERT_TRUE(s.wait_for_text(power_row, power_col, "0.900", step_deadline));
+  ASSERT_TRUE(s.wait_for_text(scenario_row, 1, "Scenario ended", step_deadline));
+  s.send(key::alt_x);
+  ASSERT_EQ(s.wait_exit(), 0);
+  const std::size_t at = s.output().rfind("Debrief\r\n");
+  ASSERT_NE(at, std::string::npos) << s.output().substr(s.output().size() - 400);
+  const std::string debrief = s.output().substr(at);
+
+  const RowsOf rows = read_record(record);
+  ASSERT_GE(rows.rows.size(), 5u) << read_file(record);
+  const std::string given = table_output("--series '" + record + "' --totals");
+  for (const char* name : {"hours", "mwh", "value_usd", "hours_bp_1", "hours_bp_2", "hours_trip", "hours_rise_limit",
+                           "hours_outlet_limit"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(total_of(debrief, name), total_of(given, name)) << debrief << given;
+  }
+  const std::string best = table_output("--series '" + record + "' --totals --max-power --change-to power_level=1");
+  EXPECT_EQ(total_of(debrief, "best_mwh_within_limits"), total_of(best, "mwh", 1)) << debrief << best;
+  const std::string within = mwh_within_limits_of(table_output("--series '" + record + "' --csv"), rows);
+  EXPECT_EQ(total_of(debrief, "mwh_within_limits"), within) << debrief;
+  const double score = 100 * std::stod(without_commas(within)) /
+                       std::stod(without_commas(total_of(best, "mwh", 1)));
+  char score_text[32];
+  std::snprintf(score_text, sizeof score_text, "%.1f", score);
+  EXPECT_EQ(total_of(debrief, "score"), score_text) << debrief;
 }
 
 // Refused before the terminal is taken: nothing is drawn, the status is 2
