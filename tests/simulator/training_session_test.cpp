@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <fstream>
@@ -85,6 +86,30 @@ TEST(Scenario, RowInForceIsTheLastThatHasBegun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seconds);
     EXPECT_EQ(row_at(s, c.seconds), c.row);
+  }
+}
+
+// Each shipped scenario reads, sets what it is about and lasts its time.
+TEST(Scenario, ShippedScenariosReadWithTheirInputsAndLengths) {
+  struct Case {
+    const char* file;
+    std::vector<std::string_view> inputs;
+    double hours;
+  };
+  const Case cases[] = {
+      {"heat_wave.csv", {"intake_temp_f", "price_per_mwh"}, 24},
+      {"pump_trip.csv", {"circ_gpm", "intake_temp_f", "price_per_mwh"}, 7},
+      {"air_leak.csv", {"intake_temp_f", "vacuum_loss_inhg"}, 8},
+      {"fouling_week.csv", {"cleanliness", "intake_temp_f"}, 168},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Scenario s = read_scenario(std::string(CORVALE_SOURCE_DIR) + "/examples/scenarios/" + c.file);
+    std::vector<std::string_view> names;
+    for (const OperatorInput* input : s.inputs) names.push_back(input->name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.inputs);
+    EXPECT_EQ(s.length_s, c.hours * 3600);
   }
 }
 
