@@ -1,5 +1,7 @@
-// The program's entry: checks that it runs on a terminal with no
-// arguments, takes the terminal over and runs the simulator.
+// The program's entry: reads the command line (none, or a training
+// session's scenario, speed and record), checks that it runs on a
+// terminal, takes the terminal over and runs the simulator; after a
+// session ended by Alt-X, prints its debrief once the terminal is restored.
 //
 // Exit status: 0 on a normal end (Alt-X, Ctrl-C) and for `--help` and
 // `--version`, which print to standard output; 1 after "Unable to compute!"
@@ -8,7 +10,10 @@
 // the terminal back end failed (reported on stderr after the terminal has
 // been restored); 2 for any other command-line argument, with a line naming
 // it and the usage text on stderr. The signal and hang-up ends of the back
-// end exit with 128 plus the signal's number.
+// end exit with 128 plus the signal's number. A faulty scenario file, an
+// existing record file or a bad --speed are refused with status 2 before
+// the terminal is touched; a record that could not be written is reported
+// after it is restored, with status 1.
 #include <unistd.h>
 
 #include <cerrno>
