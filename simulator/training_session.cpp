@@ -54,7 +54,7 @@ std::string span_label(const TrainingSession& session, double seconds) {
   if (!session.scenario || session.scenario->rows[session.row].label.empty())
     return "+" + clock_text(seconds, false);
   const ScenarioRow& row = session.scenario->rows[session.row];
-  return row.label + " +" + clock_text(seconds - row.start_s, false);
+  return row.label.substr(0, longest_recorded_label) + " +" + clock_text(seconds - row.start_s, false);
 }
 
 bool is_scenario_note(const TrainingSession& session, RealTime now) {
@@ -121,7 +121,6 @@ void advance_session(Program& p) {
 void end_session(Program& p) {
   TrainingSession& session = *p.session;
   end_span(session, clock_seconds(session.clock, session.now()));
-  session.span_start_s = INFINITY;  // ended once
 }
 
 void draw_scenario_line(Program& p) {

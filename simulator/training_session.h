@@ -48,6 +48,10 @@ inline constexpr auto refusal_shown_for = std::chrono::seconds(2);
 // often, real time.
 inline constexpr auto shortest_redraw_interval = std::chrono::milliseconds(50);
 
+// A scenario's label is carried into the record up to this many bytes, so
+// that a record's line stays far within the series reader's line limit.
+inline constexpr std::size_t longest_recorded_label = 4096;
+
 inline constexpr std::size_t input_count = std::size(operator_input_table);
 using InputValues = std::array<float, input_count>;  // in the order of operator_inputs()
 
@@ -96,7 +100,7 @@ void begin_session(Program& p);
 // At the head of a pass: a row the clock has crossed into takes effect,
 // and a change of the inputs ends the span.
 void advance_session(Program& p);
-// The end of the run: the span that runs is finished.
+// The end of the run: the span that runs is finished. Once.
 void end_session(Program& p);
 // Row 25, drawn at the end of each pass while a scenario runs.
 void draw_scenario_line(Program& p);
