@@ -210,8 +210,14 @@ TEST_F(ScenarioTest, RecordHoldsEverySpanAndReplaysAsTheTraineeFlewIt) {
   // the recorded span, and the keys of all inputs do nothing.
   Session r(with_arguments({"--scenario", record, "--speed", "3600"}));
   start(r);
-  ASSERT_TRUE(r.wait_for_text(power_row, power_col, "1.001", step_deadline));
-  EXPECT_EQ(r.text(scenario_row, 1, 4), "A +0") << r.row_text(scenario_row);
+  ASSERT_TRUE(r.wait_for([&] {
+    return r.text(power_row, power_col, 5) == "1.001" && r.text(scenario_row, 1, 1) != " ";
+  }, step_deadline));
+  // The span of the key's effect, by its label, from its recorded time on.
+  const std::string& label = rows.rows[1].label;
+  EXPECT_EQ(r.text(scenario_row, 1, static_cast<int>(label.size()) + 2), label + "  ") << r.row_text(scenario_row);
+  const int recorded_minute = std::stoi(label.substr(label.find(':') + 1, 2));
+  EXPECT_GE(shown_minutes(r, static_cast<int>(label.size()) + 3), recorded_minute) << r.row_text(scenario_row);
   r.send(key::f1);
   ASSERT_TRUE(r.wait_for_text(scenario_row, 1, "reactor power is set by the scenario"));
   EXPECT_EQ(r.text(power_row, power_col, 5), "1.001");
