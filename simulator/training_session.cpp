@@ -50,11 +50,15 @@ bool is_refusal_shown(const TrainingSession& session, RealTime now) {
 
 }  // namespace
 
+// "LABEL +H:MM:SS" into the row, or "+H:MM:SS" into the session for a row
+// without a label or a session without a scenario.
 std::string span_label(const TrainingSession& session, double seconds) {
-  if (!session.scenario || session.scenario->rows[session.row].label.empty())
-    return "+" + clock_text(seconds, false);
-  const ScenarioRow& row = session.scenario->rows[session.row];
-  return row.label.substr(0, longest_recorded_label) + " +" + clock_text(seconds - row.start_s, false);
+  const ScenarioRow* row = session.scenario ? &session.scenario->rows[session.row] : nullptr;
+  if (row && row->label.empty()) row = nullptr;
+  std::string label = row ? row->label.substr(0, longest_recorded_label) + " " : std::string();
+  label += '+';
+  label += clock_text(row ? seconds - row->start_s : seconds, false);
+  return label;
 }
 
 bool is_scenario_note(const TrainingSession& session, RealTime now) {
