@@ -90,7 +90,10 @@ void step_input(Program& p) {
   Console& c = p.console;
   Single& value = p.plant.*step.field;
   c.poll_traps();
-  if (is_set_by_scenario(p, step.field)) return refuse_key(p, step.field);
+  if (is_set_by_scenario(p, step.field)) {
+    refuse_key(p, step.field);
+    return;
+  }
   value = changed(value, step);
   if (step.limit == Limit::none) return;
   c.poll_traps();

@@ -38,8 +38,9 @@ double clock_seconds(const ScenarioClock& clock, RealTime now);
 // Freezes a running clock and resumes a frozen one.
 void toggle_freeze(ScenarioClock& clock, RealTime now);
 
-// The real time at which the clock reads `seconds`; none while frozen, or
-// when it never will (past the length).
+// The real time at which the clock reads `seconds`; none while frozen,
+// when it never will (past the length), or when that is more than a
+// million real seconds away.
 std::optional<RealTime> real_time_at(const ScenarioClock& clock, double seconds);
 
 }  // namespace corvale

@@ -13,9 +13,10 @@ namespace {
 constexpr double seconds_per_hour = 3600;
 constexpr double seconds_per_minute = 60;
 
-// Whole simulated seconds as "H:MM:SS" or, with `minutes_only`, "H:MM".
+// Whole simulated seconds as "H:MM:SS" or, with `minutes_only`, "H:MM";
+// held below 1e18 s (the length of a scenario of 1e269 hours is more).
 std::string clock_text(double seconds, bool minutes_only) {
-  const long long whole = static_cast<long long>(std::floor(std::max(0.0, seconds)));
+  const long long whole = static_cast<long long>(std::floor(std::clamp(seconds, 0.0, 1e18)));
   char text[48];
   if (minutes_only)
     std::snprintf(text, sizeof text, "%lld:%02lld", whole / 3600, whole / 60 % 60);

@@ -50,6 +50,18 @@ TEST(ScenarioClock, RunsAtItsSpeedStopsAtItsLengthAndHoldsWhileFrozen) {
   EXPECT_FALSE(real_time_at(clock, 3601)) << "past the length";
 }
 
+// A series may last 1e269 hours: its times are no real times and no
+// whole seconds, yet row 25 shows them.
+TEST(ScenarioClock, ScenarioOfTheLongestSeriesNeitherOverflowsNorWakes) {
+  TrainingSession session;
+  session.scenario = Scenario{{&operator_input_named("intake_temp_f")}, {{"long", {50}, 0, 1e269 * 3600}}, 1e269 * 3600};
+  session.clock.length_s = session.scenario->length_s;
+  start_clock(session.clock, t0);
+  EXPECT_FALSE(real_time_at(session.clock, 1e269 * 3600));
+  EXPECT_TRUE(real_time_at(session.clock, 60));
+  EXPECT_EQ(scenario_line(session, t0).substr(0, 31), "long  0:00 of 277777777777777:4");
+}
+
 // The time a wake is set for is never early, by however little.
 TEST(ScenarioClock, RealTimeOfAReadingIsNeverBeforeIt) {
   for (double speed : {1.0, 7.0, 60.0, 3600.0, 99999.0, 100000.0}) {
