@@ -6,6 +6,7 @@
 // Scenarios run at high speeds so that an hour takes a second or less;
 // every check waits on the screen.
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
