@@ -41,6 +41,7 @@ constexpr std::uint8_t digit_5 = 0x06;
 constexpr std::uint8_t backspace = 0x0E;
 constexpr std::uint8_t tab = 0x0F;
 constexpr std::uint8_t key_r = 0x13;
+constexpr std::uint8_t key_p = 0x19;
 constexpr std::uint8_t enter = 0x1C;
 constexpr std::uint8_t ctrl = 0x1D;
 constexpr std::uint8_t key_a = 0x1E;

@@ -5,6 +5,7 @@
 
 #include "simulator/help_pages.h"
 #include "simulator/lifecycle.h"
+#include "simulator/training_session.h"
 #include "model/figures.h"
 #include "model/plant_solution.h"
 
@@ -89,6 +90,10 @@ void step_input(Program& p) {
   Console& c = p.console;
   Single& value = p.plant.*step.field;
   c.poll_traps();
+  if (is_set_by_scenario(p, step.field)) {
+    refuse_key(p, step.field);
+    return;
+  }
   value = changed(value, step);
   if (step.limit == Limit::none) return;
   c.poll_traps();
@@ -100,8 +105,15 @@ void step_input(Program& p) {
 void zero_gain_loss(Program& p) { capture_baseline(p.plant, p.host); }
 void show_brief_page(Program& p) { show_help_page(p, 2); }
 void show_additional_page(Program& p) { show_help_page(p, 3); }
-void end_program(Program& p) { exit_program(p); }
-void reset_design(Program& p) { reset_design_parameters(p.plant, p.host); }
+void end_program(Program& p) {
+  p.is_ended_by_exit_key = true;
+  exit_program(p);
+}
+// The scenario's inputs are no design parameters: they keep the row's.
+void reset_design(Program& p) {
+  reset_design_parameters(p.plant, p.host);
+  restore_scenario_inputs(p);
+}
 
 constexpr std::array<KeyCommand, 20> commands = {{
     {1, 0, "F1", step_input<power_down>},
@@ -150,6 +162,17 @@ void arm_key_commands(Program& p) {
     c.poll_traps();
     c.enable_key(k.trap);
   }
+}
+
+void arm_scenario_keys(Program& p) {
+  Console& c = p.console;
+  const char definition[3] = {defined_shift_flags, static_cast<char>(scan::key_p), defined_ignore_flags};
+  c.poll_traps();
+  c.define_key(freeze_trap, std::string_view(definition, 3));
+  c.poll_traps();
+  c.set_key_handler(freeze_trap, [&p] { toggle_scenario_freeze(p); });
+  c.poll_traps();
+  c.enable_key(freeze_trap);
 }
 
 void refresh_screen(Program& p) {

@@ -36,4 +36,9 @@ void arm_key_commands(Program& p);
 // wipes what other programs wrote on it.
 void refresh_screen(Program& p);
 
+// With a scenario: defines, binds and enables Alt-P (trap 25), which
+// freezes the scenario's clock and lets it run again.
+inline constexpr int freeze_trap = 25;
+void arm_scenario_keys(Program& p);
+
 }  // namespace corvale

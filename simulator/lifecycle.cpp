@@ -5,6 +5,7 @@
 
 #include "simulator/key_commands.h"
 #include "simulator/main_screen.h"
+#include "simulator/training_session.h"
 #include "model/plant_pass.h"
 
 namespace corvale {
@@ -46,6 +47,10 @@ namespace {
   reset_design_parameters(s, p.host);
   load_curve_constants(s, p.host);
   arm_key_commands(p);
+  if (p.session) {
+    if (p.session->scenario) arm_scenario_keys(p);
+    begin_session(p);
+  }
   run_main_loop(p);
 }
 
@@ -58,7 +63,9 @@ bool pass_changed_anything(const Program& p, std::uint64_t served_before) {
 }  // namespace
 
 int start_program(Program& p) {
-  return run_guarded(p, [&p] { start_up_and_run(p); });
+  const int status = run_guarded(p, [&p] { start_up_and_run(p); });
+  if (p.session) end_session(p);
+  return status;
 }
 
 int run_guarded(Program& p, const std::function<void()>& body) {
@@ -80,6 +87,9 @@ void run_pass(Program& p) {
   c.set_error_target([&p] { report_compute_failure(p); });
   MainScreen screen(p);
   run_plant_pass(p.plant, p.host, screen);
+  // Last, so that a clearing of the screen during the pass (the first
+  // pass's baseline) leaves it standing.
+  if (p.session && p.session->scenario) draw_scenario_line(p);
 }
 
 // The loop never pauses for its own sake. But a pass that served no key and
@@ -93,11 +103,14 @@ void run_main_loop(Program& p) {
     std::uint64_t served_before = c.served_count();
     p.plant_at_pass_start = p.plant;
     p.screen_at_pass_start = c.screen;
+    if (p.session) advance_session(p);
     run_pass(p);
-    if (pass_changed_anything(p, served_before))
+    if (pass_changed_anything(p, served_before)) {
       c.present();
-    else
+    } else {
+      if (p.session) arm_session_wake(p);
       c.wait_for_input(events_before);
+    }
   }
 }
 
@@ -117,6 +130,13 @@ void exit_program(Program& p) {
   Console& c = p.console;
   c.poll_traps();
   c.set_color(TextColor::light_green);
+  if (p.session && p.session->scenario) {
+    // The scenario's line goes, so that the exit line stands alone.
+    c.poll_traps();
+    c.locate(scenario_line_row, 1);
+    c.poll_traps();
+    c.write_text(std::string(scenario_line_length, ' '));
+  }
   c.poll_traps();
   c.locate(25, 1);
   c.poll_traps();

@@ -10,6 +10,8 @@
 
 namespace corvale {
 
+struct TrainingSession;
+
 // The plant model's view of the console: each model step begins with a
 // polling point, and the model's screen writes go to the active page.
 class ConsoleHost final : public PlantHost {
@@ -31,6 +33,11 @@ struct Program {
   ConsoleHost host;
   PlantState plant{};
   std::string version_text;  // the exit line's version text, as the screen has it (not what --version prints)
+  // The scenario and the record of a training session; none without
+  // `--scenario` or `--record`.
+  TrainingSession* session = nullptr;
+  // Set by Alt-X: the run was ended by the trainee, who is owed a debrief.
+  bool is_ended_by_exit_key = false;
 
   // State at the head of the current pass, to tell an idle pass (one that
   // changed nothing, so the next would be identical) from a busy one.
