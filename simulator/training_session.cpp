@@ -101,23 +101,25 @@ void begin_session(Program& p) {
 void advance_session(Program& p) {
   TrainingSession& session = *p.session;
   const double seconds = clock_seconds(session.clock, session.now());
-  bool is_new_row = false;
   if (session.scenario) {
     const Scenario& scenario = *session.scenario;
-    const std::size_t row = row_at(scenario, seconds);
-    if (row != session.row) {
-      session.row = row;
-      set_row_inputs(p.plant, scenario, row);
-      is_new_row = true;
+    // Each row crossed since the last head begins at its own time, however
+    // late the pass that notices it comes: a row's spans last its hours.
+    for (const std::size_t row = row_at(scenario, seconds); session.row < row;) {
+      ++session.row;
+      const double start_s = scenario.rows[session.row].start_s;
+      end_span(session, start_s);
+      set_row_inputs(p.plant, scenario, session.row);
+      begin_span(session, p.plant, start_s);
     }
     if (!session.has_ended && seconds >= scenario.length_s) {
       // The last span ends with the scenario; what follows takes no time.
       session.has_ended = true;
-      end_span(session, seconds);
-      begin_span(session, p.plant, seconds);
+      end_span(session, scenario.length_s);
+      begin_span(session, p.plant, scenario.length_s);
     }
   }
-  if (is_new_row || current_inputs(p.plant) != session.span_inputs) {
+  if (current_inputs(p.plant) != session.span_inputs) {
     end_span(session, seconds);
     begin_span(session, p.plant, seconds);
   }

@@ -231,6 +231,23 @@ TEST_F(SessionTest, RowsTakeEffectAtTheHeadOfAPassAndEachChangeEndsASpan) {
   EXPECT_EQ(lines[3], "\"B +0:00:00\",1.001,311000,60,0.95,0.00001,1.5,0,54,1");
 }
 
+// A row begins at its own time however late the pass that notices it
+// comes, so that a record of a session with no key holds each row's hours
+// exactly, at any speed.
+TEST_F(SessionTest, RowNoticedLateStillBeginsItsSpanAtItsOwnTime) {
+  pass_at(250ms);
+  pass_at(1700ms);  // row B began at 1000 ms
+  EXPECT_EQ(p.plant.intake_temp_f, 60.0f);
+  pass_at(2500ms);
+  end_session(p);
+  ASSERT_EQ(session.flown.size(), 2u);
+  EXPECT_EQ(session.flown[0].hours, 1.0);
+  EXPECT_EQ(session.flown[1].hours, 1.0);
+  const std::string text = record_text();
+  EXPECT_NE(text.find("\"A +0:00:00\",1,311000,50,0.95,0.00001,1.5,0,54,1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"B +0:00:00\",1,311000,60,0.95,0.00001,1.5,0,54,1\n"), std::string::npos) << text;
+}
+
 TEST_F(SessionTest, KeysOfTheScenariosInputsDoNothingAndResetKeepsThem) {
   session.clock.speed = 1;
   console.keyboard.press(headless::fkey(6));
