@@ -7,13 +7,27 @@
 // text a CSV writer such as pandas' gives it), so the rows are checked by
 // the tool's own rules and solved by its own code. The columns are read
 // where they lie, with the interpreter's lock released for the whole run.
+//
+// Interrupts. For the run SIGINT is held back on the calling thread (and
+// on the threads it starts, which take its mask), so that no handler the
+// run installs (a chart's, which removes its new file and ends the
+// process) meets it. About every 20 ms, on the calling thread, the run
+// looks for one held back: it is handed to the interpreter as if it had
+// just arrived, and the interpreter's signal handlers run, with its lock
+// taken. One that raises (KeyboardInterrupt for SIGINT) stops the run,
+// its files removed, and the exception is raised from the call.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
-#include <fstream>
+#include <ext/stdio_filebuf.h>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -75,9 +89,64 @@ std::vector<FrameColumn> frame_columns(const py::list& columns) {
   return frame;
 }
 
+// How often the run looks for an interrupt.
+constexpr std::chrono::milliseconds interrupt_period{20};
+
+// The interrupt of a run: SIGINT held back from the calling thread while it
+// lives, and the interpreter's signal handlers run when one is due.
+class RunInterrupt {
+ public:
+  RunInterrupt() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    ::pthread_sigmask(SIG_BLOCK, &set, &earlier_);
+  }
+  // SIGINT's earlier mask back: one still held back arrives as it would
+  // have.
+  ~RunInterrupt() { ::pthread_sigmask(SIG_SETMASK, &earlier_, nullptr); }
+  RunInterrupt(const RunInterrupt&) = delete;
+  RunInterrupt& operator=(const RunInterrupt&) = delete;
+
+  // Whether the run is to stop. Without the interpreter's lock.
+  bool operator()() {
+    if (error_) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_check_) return false;
+    next_check_ = now + interrupt_period;
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (::sigpending(&pending) == 0 && sigismember(&pending, SIGINT)) {
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, SIGINT);
+      const timespec none{0, 0};
+      while (::sigtimedwait(&set, nullptr, &none) < 0 && errno == EINTR) {
+      }
+      PyErr_SetInterruptEx(SIGINT);
+    }
+    py::gil_scoped_acquire locked;
+    if (PyErr_CheckSignals() != 0) error_.emplace();
+    return error_.has_value();
+  }
+
+  // The exception a signal handler raised, if any. With the lock.
+  void raise_any() {
+    if (error_) throw std::move(*error_);
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  }
+
+ private:
+  sigset_t earlier_;
+  std::chrono::steady_clock::time_point next_check_ = std::chrono::steady_clock::now() + interrupt_period;
+  std::optional<py::error_already_set> error_;
+};
+
 // The fields of the columns, as a file would give them: the header on line
-// 1, row i on line i + 2, each field at its column's number.
-void feed_frame(const std::vector<FrameColumn>& frame, SeriesBuilder& builder) {
+// 1, row i on line i + 2, each field at its column's number. Frames of no
+// column give nothing, which the run refuses.
+void feed_frame(const std::vector<FrameColumn>& frame, RunInterrupt& interrupt, SeriesBuilder& builder) {
+  if (frame.empty()) return;
   SeriesPlace at;
   for (std::size_t c = 0; c < frame.size(); ++c) {
     at.column = static_cast<long>(c) + 1;
@@ -100,32 +169,35 @@ void feed_frame(const std::vector<FrameColumn>& frame, SeriesBuilder& builder) {
       }
     }
     builder.end_row(at);
+    if (interrupt()) throw SolveInterrupted();
   }
 }
 
-// Runs corvale-table with `args`, its output to `out_path`; `columns`,
-// when given, is the series the arguments name with --series. Returns
-// (status, messages).
-std::tuple<int, std::string> run(const std::vector<std::string>& args, const py::object& columns,
-                                 const std::string& out_path) {
+// Runs corvale-table with `args`, its output written to the open file
+// `out_fd`; `columns`, when given, is the series the arguments name with
+// --series. Returns (status, messages); an interrupt raises its exception.
+std::tuple<int, std::string> run(const std::vector<std::string>& args, const py::object& columns, int out_fd) {
   std::vector<std::string_view> views(args.begin(), args.end());
   std::optional<std::vector<FrameColumn>> frame;
   if (!columns.is_none()) frame = frame_columns(columns.cast<py::list>());
-  std::ofstream out(out_path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    PyErr_SetFromErrnoWithFilename(PyExc_OSError, out_path.c_str());
+  const int fd = ::dup(out_fd);
+  if (fd < 0) {
+    PyErr_SetFromErrno(PyExc_OSError);
     throw py::error_already_set();
   }
+  __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::out | std::ios::binary);
+  std::ostream out(&file);
   std::ostringstream err;
   int status = 0;
   {
-    py::gil_scoped_release unlocked;
-    if (frame) {
-      const SeriesFeed feed = [&frame](SeriesBuilder& builder) { feed_frame(*frame, builder); };
-      status = run_table(views, feed, out, err);
-    } else {
-      status = run_table(views, out, err);
+    RunInterrupt interrupt;
+    {
+      py::gil_scoped_release unlocked;
+      const SolveInterrupt asked = [&interrupt] { return interrupt(); };
+      const SeriesFeed feed = [&](SeriesBuilder& builder) { feed_frame(*frame, interrupt, builder); };
+      status = run_table(views, frame ? &feed : nullptr, asked, out, err);
     }
+    if (status == table_status_interrupted) interrupt.raise_any();
   }
   return {status, err.str()};
 }
@@ -141,8 +213,9 @@ std::vector<std::string> input_names() {
 
 PYBIND11_MODULE(_corvale, m) {
   m.doc() = "corvale-table's own run, its series given as columns in memory";
-  m.def("run", &corvale::run, py::arg("args"), py::arg("columns"), py::arg("out_path"),
-        "Runs corvale-table with args, its output to out_path; columns: None, or a list of (name, numbers "
-        "or list of str) for --series; returns (status, messages).");
+  m.def("run", &corvale::run, py::arg("args"), py::arg("columns"), py::arg("out_fd"),
+        "Runs corvale-table with args, its output written to the open file out_fd; columns: None, or a list of "
+        "(name, numbers or list of str) for --series; returns (status, messages). A signal handler that raises "
+        "while it runs (KeyboardInterrupt at Ctrl-C) stops it and raises from it.");
   m.def("input_names", &corvale::input_names, "The inputs a study sets, in the order of the screen.");
 }
