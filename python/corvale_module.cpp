@@ -36,7 +36,10 @@
 #include <vector>
 
 #include "model/figures.h"
+#include "table/result_places.h"
 #include "table/series_builder.h"
+#include "table/table_output.h"
+#include "table/table_point.h"
 #include "table/table_run.h"
 
 namespace py = pybind11;
@@ -202,6 +205,31 @@ std::tuple<int, std::string> run(const std::vector<std::string>& args, const py:
   return {status, err.str()};
 }
 
+// The marginal column of a sweep whose values are listed (run as a series
+// of its points): for each row after the first of its block, the change of
+// gain or loss per unit of the swept input since the row before, as the
+// program's sweep gives it; None where it gives none. `statuses` are the
+// rows' status column.
+std::vector<std::optional<float>> marginal_gains(const std::vector<float>& gains, const std::vector<float>& values,
+                                                 const std::vector<std::string>& statuses,
+                                                 const std::vector<bool>& starts_block) {
+  auto row_of = [&](std::size_t i) {
+    TableRow row;
+    row.swept_values[0] = values[i];
+    row.figures[gain_loss_place] = gains[i];
+    const std::string& status = statuses[i];
+    if (status.find(unable_to_compute_text) != std::string::npos)
+      row.status = PointStatus::unable_to_compute;
+    else if (status.find(not_converged_status) != std::string::npos)
+      row.status = PointStatus::not_converged;
+    return row;
+  };
+  std::vector<std::optional<float>> marginals(gains.size());
+  for (std::size_t i = 1; i < gains.size() && i < values.size() && i < statuses.size() && i < starts_block.size(); ++i)
+    if (!starts_block[i]) marginals[i] = marginal_gain(row_of(i - 1), row_of(i), 0);
+  return marginals;
+}
+
 std::vector<std::string> input_names() {
   std::vector<std::string> names;
   for (const OperatorInput& input : operator_inputs()) names.emplace_back(input.name);
@@ -217,5 +245,9 @@ PYBIND11_MODULE(_corvale, m) {
         "Runs corvale-table with args, its output written to the open file out_fd; columns: None, or a list of "
         "(name, numbers or list of str) for --series; returns (status, messages). A signal handler that raises "
         "while it runs (KeyboardInterrupt at Ctrl-C) stops it and raises from it.");
+  m.def("marginal_gains", &corvale::marginal_gains, py::arg("gains"), py::arg("values"), py::arg("statuses"),
+        py::arg("starts_block"),
+        "The marginal column of a sweep of listed values, from its rows' gain or loss, swept value and status; "
+        "None on a block's first row and where the sweep gives none.");
   m.def("input_names", &corvale::input_names, "The inputs a study sets, in the order of the screen.");
 }
