@@ -8,24 +8,23 @@
 // the tool's own rules and solved by its own code. The columns are read
 // where they lie, with the interpreter's lock released for the whole run.
 //
-// Interrupts. For the run SIGINT is held back on the calling thread (and
-// on the threads it starts, which take its mask), so that no handler the
+// Interrupts. For a run on the interpreter's main thread SIGINT has a
+// handler of the run's own, which only notes it, so that no handler the
 // run installs (a chart's, which removes its new file and ends the
-// process) meets it. About every 20 ms, on the calling thread, the run
-// looks for one held back: it is handed to the interpreter as if it had
-// just arrived, and the interpreter's signal handlers run, with its lock
-// taken. One that raises (KeyboardInterrupt for SIGINT) stops the run,
-// its files removed, and the exception is raised from the call.
+// process) meets it. After each point the calling thread solves, and about
+// every 20 ms, a noted SIGINT is handed to the interpreter as if it had
+// just arrived and the interpreter's signal handlers run, with its lock
+// taken. One that raises (KeyboardInterrupt for SIGINT) stops the run, its
+// files removed, and the exception is raised from the call.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <ext/stdio_filebuf.h>
 #include <optional>
@@ -92,43 +91,51 @@ std::vector<FrameColumn> frame_columns(const py::list& columns) {
   return frame;
 }
 
-// How often the run looks for an interrupt.
+// How often the run runs the interpreter's signal handlers.
 constexpr std::chrono::milliseconds interrupt_period{20};
 
-// The interrupt of a run: SIGINT held back from the calling thread while it
-// lives, and the interpreter's signal handlers run when one is due.
+// Set by the run's SIGINT handler, in whichever thread it runs.
+volatile std::sig_atomic_t is_sigint_noted = 0;
+extern "C" void note_sigint(int) { is_sigint_noted = 1; }
+
+// The interrupt of a run. Called from the interpreter's main thread while
+// the interpreter handles SIGINT itself, it holds SIGINT for the run: its
+// own handler notes it, put back whenever another (a chart's, which would
+// remove its new file and end the process) has taken its place, and the
+// earlier handler is put back at the end.
 class RunInterrupt {
  public:
-  RunInterrupt() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    ::pthread_sigmask(SIG_BLOCK, &set, &earlier_);
+  explicit RunInterrupt(bool is_main_thread) {
+    ::sigaction(SIGINT, nullptr, &earlier_);
+    const bool is_python_handler = (earlier_.sa_flags & SA_SIGINFO) ||
+                                   (earlier_.sa_handler != SIG_IGN && earlier_.sa_handler != SIG_DFL);
+    is_held_ = is_main_thread && is_python_handler;
+    is_sigint_noted = 0;
+    if (is_held_) hold();
   }
-  // SIGINT's earlier mask back: one still held back arrives as it would
-  // have.
-  ~RunInterrupt() { ::pthread_sigmask(SIG_SETMASK, &earlier_, nullptr); }
+  ~RunInterrupt() {
+    if (is_held_) ::sigaction(SIGINT, &earlier_, nullptr);
+  }
   RunInterrupt(const RunInterrupt&) = delete;
   RunInterrupt& operator=(const RunInterrupt&) = delete;
 
   // Whether the run is to stop. Without the interpreter's lock.
   bool operator()() {
     if (error_) return true;
+    if (is_held_) {
+      struct sigaction now {};
+      ::sigaction(SIGINT, nullptr, &now);
+      if ((now.sa_flags & SA_SIGINFO) || now.sa_handler != note_sigint) hold();
+    }
     const auto now = std::chrono::steady_clock::now();
-    if (now < next_check_) return false;
+    if (!is_sigint_noted && now < next_check_) return false;
     next_check_ = now + interrupt_period;
-    sigset_t pending;
-    sigemptyset(&pending);
-    if (::sigpending(&pending) == 0 && sigismember(&pending, SIGINT)) {
-      sigset_t set;
-      sigemptyset(&set);
-      sigaddset(&set, SIGINT);
-      const timespec none{0, 0};
-      while (::sigtimedwait(&set, nullptr, &none) < 0 && errno == EINTR) {
-      }
+    py::gil_scoped_acquire locked;
+    if (is_sigint_noted) {
+      is_sigint_noted = 0;
+      // As if it had just arrived: the interpreter's handler runs next.
       PyErr_SetInterruptEx(SIGINT);
     }
-    py::gil_scoped_acquire locked;
     if (PyErr_CheckSignals() != 0) error_.emplace();
     return error_.has_value();
   }
@@ -140,7 +147,15 @@ class RunInterrupt {
   }
 
  private:
-  sigset_t earlier_;
+  void hold() {
+    struct sigaction ours {};
+    ours.sa_handler = note_sigint;
+    sigemptyset(&ours.sa_mask);
+    ::sigaction(SIGINT, &ours, nullptr);
+  }
+
+  struct sigaction earlier_ {};
+  bool is_held_ = false;
   std::chrono::steady_clock::time_point next_check_ = std::chrono::steady_clock::now() + interrupt_period;
   std::optional<py::error_already_set> error_;
 };
@@ -193,7 +208,8 @@ std::tuple<int, std::string> run(const std::vector<std::string>& args, const py:
   std::ostringstream err;
   int status = 0;
   {
-    RunInterrupt interrupt;
+    const py::module_ threading = py::module_::import("threading");
+    RunInterrupt interrupt(threading.attr("current_thread")().is(threading.attr("main_thread")()));
     {
       py::gil_scoped_release unlocked;
       const SolveInterrupt asked = [&interrupt] { return interrupt(); };
