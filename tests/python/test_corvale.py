@@ -221,10 +221,11 @@ def test_a_list_of_values_is_swept_as_the_program_sweeps_them(tmp_path):
                            tool_csv(tmp_path, ["intake_temp_f=29:100:0.5"]), check_exact=True)
 
 
-# A call of some minutes on one thread, interrupted once it has begun.
+# A call of about a minute on one thread (every row's highest power found
+# afresh), interrupted once it has begun.
 LONG_CALL = """
 import sys, corvale, numpy as np
-frame = {"intake_temp_f": np.tile(np.arange(29, 100, 0.5), 3000)}
+frame = {"intake_temp_f": np.random.default_rng(1).uniform(29, 100, 200000).round(3)}
 print("calling", flush=True)
 try:
     corvale.series(frame, change={"intake_temp_f": 2}, max_power=True, jobs=1%s)
