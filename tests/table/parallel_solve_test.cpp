@@ -184,5 +184,29 @@ TEST(ParallelSolve, SolveThatThrowsComesBackAsTheFirstFailureWithThePointsBefore
   }
 }
 
+// An interrupt that answers true stops the batch: it comes back empty with
+// SolveInterrupted, on one thread after the very point the interrupt was
+// asked after; the next batch starts afresh.
+TEST(ParallelSolve, InterruptStopsTheBatchAndTheNextStartsAfresh) {
+  for (int jobs : {1, 3, 8}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    const RecordingSolver solver({});
+    ParallelSolve solving(solver, jobs);
+    ReusingSource source(2 * batch_points);
+    PointBatch batch;
+    ASSERT_TRUE(fill_batch(source, batch));
+    std::size_t asked = 0;
+    const std::exception_ptr failure = solving.solve(batch, [&] { return ++asked == 5; });
+    ASSERT_NE(failure, nullptr);
+    EXPECT_THROW(std::rethrow_exception(failure), SolveInterrupted);
+    EXPECT_EQ(batch.size(), 0u);
+    if (jobs == 1) EXPECT_EQ(asked, 5u);
+    ASSERT_TRUE(fill_batch(source, batch));
+    EXPECT_EQ(solving.solve(batch, [] { return false; }), nullptr);
+    EXPECT_EQ(batch.size(), batch_points);
+    expect_solved(batch, batch_points);
+  }
+}
+
 }  // namespace
 }  // namespace corvale
