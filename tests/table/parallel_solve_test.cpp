@@ -200,7 +200,9 @@ TEST(ParallelSolve, InterruptStopsTheBatchAndTheNextStartsAfresh) {
     ASSERT_NE(failure, nullptr);
     EXPECT_THROW(std::rethrow_exception(failure), SolveInterrupted);
     EXPECT_EQ(batch.size(), 0u);
-    if (jobs == 1) EXPECT_EQ(asked, 5u);
+    if (jobs == 1) {
+      EXPECT_EQ(asked, 5u);
+    }
     ASSERT_TRUE(fill_batch(source, batch));
     EXPECT_EQ(solving.solve(batch, [] { return false; }), nullptr);
     EXPECT_EQ(batch.size(), batch_points);
