@@ -20,9 +20,9 @@ totals), `plot="chart.svg"`, `plot_figures=["gross_mwe"]`. An input's name
 sets it for every point (`circ_gpm=300000`). A name that is neither raises
 TypeError, with the nearest known name; a value of the wrong type raises
 TypeError, a wrong value ValueError with the program's reason, each naming
-the argument as it was written. Ctrl-C stops a call within a few
-hundredths of a second with KeyboardInterrupt. Nothing is printed, and no
-file is left behind.
+the argument as it was written. Ctrl-C stops a call at the row being
+solved with KeyboardInterrupt. Nothing is printed, and no file is left
+behind.
 """
 
 import math as _math
