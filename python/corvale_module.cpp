@@ -218,6 +218,11 @@ std::tuple<int, std::string> run(const std::vector<std::string>& args, const py:
     }
     if (status == table_status_interrupted) interrupt.raise_any();
   }
+  // Memory that ran out is the interpreter's MemoryError.
+  if (status == table_status_write_error && err.str().find(table_out_of_memory_text) != std::string::npos) {
+    PyErr_SetString(PyExc_MemoryError, std::string(table_out_of_memory_text).c_str());
+    throw py::error_already_set();
+  }
   return {status, err.str()};
 }
 

@@ -137,9 +137,6 @@ void write_table(const TableRequest& request, const PlantState& start, const Stu
   output.flush();
 }
 
-// What a run whose memory runs out says; it ends with status 1.
-constexpr std::string_view out_of_memory_text = "out of memory: the system gives the run no more";
-
 // The command, its series from a file or from memory.
 int run_checked(std::span<const std::string_view> args, const SeriesFeed* frame, const SolveInterrupt& interrupt,
               std::ostream& out, std::ostream& err) {
@@ -225,7 +222,7 @@ int run_study(std::span<const std::string_view> args, const SeriesFeed* frame, c
   try {
     return run_checked(args, frame, interrupt, out, err);
   } catch (const std::bad_alloc&) {
-    err << "corvale-table: " << out_of_memory_text << '\n';
+    err << "corvale-table: " << table_out_of_memory_text << '\n';
     return table_status_write_error;
   }
 }

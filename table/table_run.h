@@ -28,6 +28,10 @@ constexpr int table_status_write_error = 1;
 constexpr int table_status_bad_arguments = 2;
 constexpr int table_status_interrupted = 130;  // a run stopped by its interrupt, as by SIGINT
 
+// What a run whose memory runs out says on `err`; it ends with
+// table_status_write_error.
+constexpr std::string_view table_out_of_memory_text = "out of memory: the system gives the run no more";
+
 // Runs the command with `args` (without the program name): the table or the
 // usage on `out`; for bad arguments one line on `err` and nothing on `out`;
 // for a write that fails, one line on `err`. Returns the exit status.
