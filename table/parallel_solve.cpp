@@ -39,6 +39,10 @@ ParallelSolve::~ParallelSolve() {
 }
 
 std::exception_ptr ParallelSolve::solve(PointBatch& batch, const SolveInterrupt& interrupt) {
+  if (interrupt && interrupt()) {
+    batch.cut(0);
+    return std::make_exception_ptr(SolveInterrupted());
+  }
   {
     std::lock_guard<std::mutex> hold(lock_);
     batch_ = &batch;

@@ -26,9 +26,10 @@
 // limit on its memory, as `ulimit -v` sets, is filled by the stacks of
 // threads first); without that room it solves on the calling thread alone.
 //
-// An interrupt, when given, is asked on the calling thread after each point
-// it solves; when it answers true, every thread stops at the point it is
-// solving and the batch comes back empty with SolveInterrupted.
+// An interrupt, when given, is asked on the calling thread before the batch
+// and after each point it solves; when it answers true, every thread stops
+// at the point it is solving and the batch comes back empty with
+// SolveInterrupted.
 #pragma once
 
 #include <atomic>

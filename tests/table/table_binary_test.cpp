@@ -308,8 +308,8 @@ TEST(TableBinaryJobs, SeriesIsTheSameOnEveryNumberOfThreads) {
 // room to are fewer threads: the table of one thread, or (where one thread
 // has no room either) one line and status 1, never an abort.
 TEST(TableBinaryJobs, ThreadsBeyondWhatMemoryAllowsAreFewerNotAnAbort) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no limit on it can be run under";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer reserves terabytes of address space: no limit on it can be run under";
 #else
   const std::vector<std::string> sweep{"intake_temp_f=29:100:0.5", "--csv"};
   ProgramRun whole({"--jobs", "1", sweep[0], sweep[1]});
