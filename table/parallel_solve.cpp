@@ -102,24 +102,20 @@ void ParallelSolve::solve_taken(PointBatch& batch, const SolveInterrupt* interru
       try {
         solver_.solve(batch.point(at), batch.solved(at));
       } catch (...) {
-        stop_batch(at, std::current_exception());
+        std::lock_guard<std::mutex> hold(lock_);
+        if (at < first_failed_.load(std::memory_order_relaxed)) {
+          first_failed_.store(at, std::memory_order_relaxed);
+          failure_ = std::current_exception();
+        }
       }
       if (interrupt && (*interrupt)()) {
-        stop_batch(0, std::make_exception_ptr(SolveInterrupted()));
+        std::lock_guard<std::mutex> hold(lock_);
+        first_failed_.store(0, std::memory_order_relaxed);
+        failure_ = std::make_exception_ptr(SolveInterrupted());
         return;
       }
     }
     at = next_point_.load(std::memory_order_relaxed);
-  }
-}
-
-// Keeps `failure` as the batch's when `at` is before its first failed
-// point so far.
-void ParallelSolve::stop_batch(std::size_t at, std::exception_ptr failure) {
-  std::lock_guard<std::mutex> hold(lock_);
-  if (at < first_failed_.load(std::memory_order_relaxed) || at == 0) {
-    first_failed_.store(at, std::memory_order_relaxed);
-    failure_ = std::move(failure);
   }
 }
 

@@ -79,13 +79,9 @@ class ParallelSolve {
   // SolveInterrupted returned.
   std::exception_ptr solve(PointBatch& batch, const SolveInterrupt& interrupt = {});
 
-  // Threads the points are solved on, the calling one among them.
-  std::size_t threads() const { return workers_.size() + 1; }
-
  private:
   void work();
   void solve_taken(PointBatch& batch, const SolveInterrupt* interrupt);
-  void stop_batch(std::size_t at, std::exception_ptr failure);
 
   const PointSolver& solver_;
   std::vector<std::thread> workers_;

@@ -120,7 +120,6 @@ void write_table(const TableRequest& request, const PlantState& start, const Stu
   if (has_row_lines && request.is_csv) output.write(csv_heading(layout));
   // The points a batch at a time: solved side by side, then taken by the
   // sinks here, in order.
-  if (interrupt && interrupt()) throw SolveInterrupted();
   PointSource& points = *source.points;
   points.rewind();
   ParallelSolve solving(solver, request.jobs > 0 ? request.jobs : default_solve_jobs());
@@ -139,7 +138,7 @@ void write_table(const TableRequest& request, const PlantState& start, const Stu
 
 // The command, its series from a file or from memory.
 int run_checked(std::span<const std::string_view> args, const SeriesFeed* frame, const SolveInterrupt& interrupt,
-              std::ostream& out, std::ostream& err) {
+                std::ostream& out, std::ostream& err) {
   TableRequest request;
   PlantState start;
   StudySource source;
