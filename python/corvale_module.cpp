@@ -11,17 +11,19 @@
 // Interrupts. For a run on the interpreter's main thread SIGINT has a
 // handler of the run's own, which only notes it, so that no handler the
 // run installs (a chart's, which removes its new file and ends the
-// process) meets it. After each point the calling thread solves, and about
-// every 20 ms, a noted SIGINT is handed to the interpreter as if it had
-// just arrived and the interpreter's signal handlers run, with its lock
-// taken. One that raises (KeyboardInterrupt for SIGINT) stops the run, its
-// files removed, and the exception is raised from the call.
+// process) meets it. After each row checked and each point the calling
+// thread solves, a noted SIGINT is handed to the interpreter as if it had
+// just arrived, and (then, and about every 20 ms) the interpreter's signal
+// handlers run, with its lock taken. One that raises (KeyboardInterrupt
+// for SIGINT) stops the run, its files removed, and the exception is
+// raised from the call.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <csignal>
@@ -100,16 +102,18 @@ extern "C" void note_sigint(int) { is_sigint_noted = 1; }
 
 // The interrupt of a run. Called from the interpreter's main thread while
 // the interpreter handles SIGINT itself, it holds SIGINT for the run: its
-// own handler notes it, put back whenever another (a chart's, which would
-// remove its new file and end the process) has taken its place, and the
-// earlier handler is put back at the end.
+// own handler notes it, and the earlier handler is put back at the end. A
+// run that makes a chart installs the chart's handler (which would remove
+// its new file and end the process) before its first batch: the run's own
+// is put back over it there, once.
 class RunInterrupt {
  public:
-  explicit RunInterrupt(bool is_main_thread) {
+  RunInterrupt(bool is_main_thread, bool makes_chart) {
     ::sigaction(SIGINT, nullptr, &earlier_);
     const bool is_python_handler = (earlier_.sa_flags & SA_SIGINFO) ||
                                    (earlier_.sa_handler != SIG_IGN && earlier_.sa_handler != SIG_DFL);
     is_held_ = is_main_thread && is_python_handler;
+    awaits_chart_handler_ = is_held_ && makes_chart;
     is_sigint_noted = 0;
     if (is_held_) hold();
   }
@@ -122,10 +126,13 @@ class RunInterrupt {
   // Whether the run is to stop. Without the interpreter's lock.
   bool operator()() {
     if (error_) return true;
-    if (is_held_) {
+    if (awaits_chart_handler_) {
       struct sigaction now {};
       ::sigaction(SIGINT, nullptr, &now);
-      if ((now.sa_flags & SA_SIGINFO) || now.sa_handler != note_sigint) hold();
+      if ((now.sa_flags & SA_SIGINFO) || now.sa_handler != note_sigint) {
+        hold();
+        awaits_chart_handler_ = false;
+      }
     }
     const auto now = std::chrono::steady_clock::now();
     if (!is_sigint_noted && now < next_check_) return false;
@@ -156,6 +163,7 @@ class RunInterrupt {
 
   struct sigaction earlier_ {};
   bool is_held_ = false;
+  bool awaits_chart_handler_ = false;  // the chart's handler has yet to be put aside
   std::chrono::steady_clock::time_point next_check_ = std::chrono::steady_clock::now() + interrupt_period;
   std::optional<py::error_already_set> error_;
 };
@@ -209,7 +217,8 @@ std::tuple<int, std::string> run(const std::vector<std::string>& args, const py:
   int status = 0;
   {
     const py::module_ threading = py::module_::import("threading");
-    RunInterrupt interrupt(threading.attr("current_thread")().is(threading.attr("main_thread")()));
+    const bool makes_chart = std::find(args.begin(), args.end(), "--plot") != args.end();
+    RunInterrupt interrupt(threading.attr("current_thread")().is(threading.attr("main_thread")()), makes_chart);
     {
       py::gil_scoped_release unlocked;
       const SolveInterrupt asked = [&interrupt] { return interrupt(); };
