@@ -17,7 +17,9 @@ ParallelSolve::ParallelSolve(const PointSolver& solver, int jobs) : solver_(solv
   const std::size_t wanted = static_cast<std::size_t>(std::max(jobs, 1) - 1);
   if (wanted == 0) return;
   // The room is held, as address space only, while the workers start, so
-  // that their stacks cannot take it.
+  // that their stacks cannot take it. (An anonymous mapping takes no file:
+  // its descriptor is -1, which cppcheck 2.10 takes for a fault.)
+  // cppcheck-suppress invalidFunctionArg
   void* room = ::mmap(nullptr, solve_room_bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (room == MAP_FAILED) return;
   try {
