@@ -342,7 +342,14 @@ def _listed_sweep(axes, args):
         outer, inner = values
         frame = {names[0]: _np.repeat(outer, len(inner)), names[1]: _np.tile(inner, len(outer))}
         starts = [i % len(inner) == 0 for i in range(len(outer) * len(inner))]
-    table = _table(args, frame)
+    try:
+        table = _table(args, frame)
+    except ValueError as error:
+        # A value's fault named by the argument that listed it.
+        place = _re.match(r"^row \d+, column (\w+): (.*)$", str(error), _re.S)
+        if place is None or place.group(1) not in axes:
+            raise
+        raise ValueError("%s: %s" % (axes[place.group(1)][2], place.group(2))) from None
     table = table[names + [c for c in table.columns if c not in names]]
     inner_name = names[-1]
     statuses = ["" if isinstance(s, float) else str(s) for s in table["status"]]
@@ -377,6 +384,10 @@ def sweep(**axes_and_inputs):
     if any(kind == "list" for kind, _, _ in axes.values()):
         if len(axes) > 2:
             raise ValueError("a sweep has at most two swept inputs, not %d" % len(axes))
+        # Its points are a series', whose chart would not stand the swept
+        # input along its x axis.
+        if options.get("plot") is not None:
+            raise ValueError("plot=%r: a chart is drawn of a range, not of listed values" % (options["plot"],))
         return _listed_sweep(axes, args)
     ranges = [(["%s=%s" % (name, value)], written) for name, (_, value, written) in axes.items()]
     return _table(ranges + args)

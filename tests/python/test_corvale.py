@@ -183,6 +183,10 @@ MISTAKES = [
     (lambda: corvale.sweep(intake_temp_f=(29, 100)), ValueError,
      "intake_temp_f=(29, 100): expected (FROM, TO, STEP), not 2 values"),
     (lambda: corvale.sweep(intake_temp_f=[[29, 30], [31, 32]]), ValueError, "intake_temp_f=[[29, 30], [31, 32]]: "),
+    (lambda: corvale.sweep(intake_temp_f=[29, 200]), ValueError,
+     "intake_temp_f=[29, 200]: intake_temp_f '200' is outside its limits: it must be from 29 to 100"),
+    (lambda: corvale.sweep(intake_temp_f=[29, 50], plot="x.svg"), ValueError,
+     "plot='x.svg': a chart is drawn of a range, not of listed values"),
     (lambda: corvale.series(None), TypeError, "frame: expected a DataFrame or a dict of columns, not None"),
     (lambda: corvale.series({"intake_temp_f": np.ones((2, 2))}), ValueError, "column intake_temp_f: "),
 ]
