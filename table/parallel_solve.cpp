@@ -1,6 +1,9 @@
 #include "table/parallel_solve.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <new>
 #include <system_error>
 
 namespace corvale {
@@ -11,12 +14,21 @@ int default_solve_jobs() {
 }
 
 ParallelSolve::ParallelSolve(const PointSolver& solver, int jobs) : solver_(solver) {
-  workers_.reserve(static_cast<std::size_t>(std::max(jobs, 1) - 1));
-  // A thread the system refuses leaves its share to the threads started.
+  const std::size_t wanted = static_cast<std::size_t>(std::max(jobs, 1) - 1);
+  if (wanted == 0) return;
+  // The room is held, as address space only, while the workers start, so
+  // that their stacks cannot take it. (An anonymous mapping takes no file:
+  // its descriptor is -1, which cppcheck 2.10 takes for a fault.)
+  // cppcheck-suppress invalidFunctionArg
+  void* room = ::mmap(nullptr, solve_room_bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED) return;
   try {
-    for (int i = 1; i < jobs; ++i) workers_.emplace_back([this] { work(); });
+    workers_.reserve(wanted);
+    for (std::size_t i = 0; i < wanted; ++i) workers_.emplace_back([this] { work(); });
   } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
   }
+  ::munmap(room, solve_room_bytes);
 }
 
 ParallelSolve::~ParallelSolve() {
@@ -28,7 +40,11 @@ ParallelSolve::~ParallelSolve() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-std::exception_ptr ParallelSolve::solve(PointBatch& batch) {
+std::exception_ptr ParallelSolve::solve(PointBatch& batch, const SolveInterrupt& interrupt) {
+  if (interrupt && interrupt()) {
+    batch.cut(0);
+    return std::make_exception_ptr(SolveInterrupted());
+  }
   {
     std::lock_guard<std::mutex> hold(lock_);
     batch_ = &batch;
@@ -39,7 +55,7 @@ std::exception_ptr ParallelSolve::solve(PointBatch& batch) {
     ++batches_started_;
   }
   batch_ready_.notify_all();
-  solve_taken(batch);
+  solve_taken(batch, interrupt ? &interrupt : nullptr);
   std::unique_lock<std::mutex> hold(lock_);
   batch_done_.wait(hold, [this] { return workers_busy_ == 0; });
   batch_ = nullptr;
@@ -59,7 +75,7 @@ void ParallelSolve::work() {
       batches_seen = batches_started_;
       batch = batch_;
     }
-    solve_taken(*batch);
+    solve_taken(*batch, nullptr);
     std::lock_guard<std::mutex> hold(lock_);
     if (--workers_busy_ == 0) batch_done_.notify_one();
   }
@@ -72,8 +88,9 @@ void ParallelSolve::work() {
 // while many points are left and are handed the last points one by one.
 // The first point that threw only moves towards the batch's start, and
 // every point before it is solved by the thread that took it: the failure
-// that comes back is the one a single thread would meet.
-void ParallelSolve::solve_taken(PointBatch& batch) {
+// that comes back is the one a single thread would meet. An interrupt moves
+// it to the batch's start.
+void ParallelSolve::solve_taken(PointBatch& batch, const SolveInterrupt* interrupt) {
   const std::size_t threads = workers_.size() + 1;
   std::size_t at = next_point_.load(std::memory_order_relaxed);
   for (;;) {
@@ -92,6 +109,12 @@ void ParallelSolve::solve_taken(PointBatch& batch) {
           first_failed_.store(at, std::memory_order_relaxed);
           failure_ = std::current_exception();
         }
+      }
+      if (interrupt && (*interrupt)()) {
+        std::lock_guard<std::mutex> hold(lock_);
+        first_failed_.store(0, std::memory_order_relaxed);
+        failure_ = std::make_exception_ptr(SolveInterrupted());
+        return;
       }
     }
     at = next_point_.load(std::memory_order_relaxed);

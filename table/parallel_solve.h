@@ -18,6 +18,18 @@
 // exception is carried to the calling thread and returned there, for the
 // first point (in the batch's order) whose solve threw, with every point
 // before it solved, as on one thread.
+//
+// Threads the system cannot start (too many, or no memory left for their
+// stacks) are fewer threads, never a fault: the run goes on with those
+// started. Workers are started only while the process could still have
+// solve_room_bytes more, the room the run keeps for its own needs (a
+// limit on its memory, as `ulimit -v` sets, is filled by the stacks of
+// threads first); without that room it solves on the calling thread alone.
+//
+// An interrupt, when given, is asked on the calling thread before the batch
+// and after each point it solves; when it answers true, every thread stops
+// at the point it is solving and the batch comes back empty with
+// SolveInterrupted.
 #pragma once
 
 #include <atomic>
@@ -25,6 +37,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -38,6 +51,19 @@ namespace corvale {
 // most max_solve_jobs.
 int default_solve_jobs();
 
+// The memory the run keeps besides its workers' stacks.
+constexpr std::size_t solve_room_bytes = std::size_t{32} << 20;
+
+// Asked on the calling thread, between points, whether the run is to stop.
+using SolveInterrupt = std::function<bool()>;
+
+// What a solve stopped by its interrupt returns; a series in memory throws
+// it from its feed to stop the run the same way.
+class SolveInterrupted : public std::exception {
+ public:
+  const char* what() const noexcept override { return "interrupted"; }
+};
+
 class ParallelSolve {
  public:
   // `jobs`: threads to solve on, the calling one among them, at least 1.
@@ -48,12 +74,14 @@ class ParallelSolve {
 
   // Solves every point of `batch` into its solution. When a solve throws,
   // the batch is cut to the points before the first that threw, all
-  // solved, and its exception is returned; otherwise null.
-  std::exception_ptr solve(PointBatch& batch);
+  // solved, and its exception is returned; otherwise null. When
+  // `interrupt` answers true the batch is cut to nothing and
+  // SolveInterrupted returned.
+  std::exception_ptr solve(PointBatch& batch, const SolveInterrupt& interrupt = {});
 
  private:
   void work();
-  void solve_taken(PointBatch& batch);
+  void solve_taken(PointBatch& batch, const SolveInterrupt* interrupt);
 
   const PointSolver& solver_;
   std::vector<std::thread> workers_;

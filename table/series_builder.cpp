@@ -144,6 +144,7 @@ const OperatorInput* SeriesBuilder::column_input(std::string_view name, const Se
 // Inputs are kept in the order of operator_inputs(), whatever the order of
 // the columns, so that a series does not depend on it.
 void SeriesBuilder::end_header() {
+  if (header_.empty()) fail(SeriesPlace{}, "the header has no columns");
   check_separator();
   const std::string_view first = trimmed(header_[0].text);
   if (!options_.label_column.empty() && first != options_.label_column)

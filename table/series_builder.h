@@ -131,7 +131,8 @@ class SeriesBuilder {
 
   // A header field as the file holds it (unquoted), beginning at `at`.
   void take_header_field(std::string_view text, const SeriesPlace& at);
-  // The header's end: its names are checked and the columns set up.
+  // The header's end: its names are checked and the columns set up (a
+  // header of no field is a fault).
   void end_header();
   // A row's next field, beginning at `at`.
   void take_field(std::string_view text, const SeriesPlace& at);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,16 +92,20 @@ struct SolverChain {
   }
 };
 
-void check_points(PointSource& points, const PointSolver& solver) {
+void check_points(PointSource& points, const PointSolver& solver, const SolveInterrupt& interrupt) {
   if (!solver.checks_points()) return;
   points.rewind();
   StudyPoint point;
-  while (points.next(point)) solver.check(point, points);
+  while (points.next(point)) {
+    solver.check(point, points);
+    if (interrupt && interrupt()) throw SolveInterrupted();
+  }
 }
 
 // Writes the table: preamble, rows, totals. Throws TableIoError.
 void write_table(const TableRequest& request, const PlantState& start, const StudySource& source,
-                 const TableLayout& layout, const PointSolver& solver, TablePlot* plot, std::ostream& out) {
+                 const TableLayout& layout, const PointSolver& solver, TablePlot* plot, const SolveInterrupt& interrupt,
+                 std::ostream& out) {
   const Series* series = source.series ? &*source.series : nullptr;
   TableOutput output(out);
   const bool has_row_lines = !(series && request.wants_totals_only);
@@ -125,7 +130,7 @@ void write_table(const TableRequest& request, const PlantState& start, const Stu
   ParallelSolve solving(solver, request.jobs > 0 ? request.jobs : default_solve_jobs());
   PointBatch batch;
   while (fill_batch(points, batch)) {
-    const std::exception_ptr failure = solving.solve(batch);
+    const std::exception_ptr failure = solving.solve(batch, interrupt);
     for (std::size_t i = 0; i < batch.size(); ++i) {
       const StudyPoint point = batch.point(i);
       for (const std::unique_ptr<RowSink>& sink : sinks) sink->take(point, batch.solved(i));
@@ -137,7 +142,8 @@ void write_table(const TableRequest& request, const PlantState& start, const Stu
 }
 
 // The command, its series from a file or from memory.
-int run_study(std::span<const std::string_view> args, const SeriesFeed* frame, std::ostream& out, std::ostream& err) {
+int run_checked(std::span<const std::string_view> args, const SeriesFeed* frame, const SolveInterrupt& interrupt,
+                std::ostream& out, std::ostream& err) {
   TableRequest request;
   PlantState start;
   StudySource source;
@@ -170,7 +176,7 @@ int run_study(std::span<const std::string_view> args, const SeriesFeed* frame, s
     layout = table_layout(request, source.series ? &*source.series : nullptr);
     solvers.top().add_columns(layout);
     resolve_plot_figures(request, layout);
-    check_points(*source.points, solvers.top());
+    check_points(*source.points, solvers.top(), interrupt);
     if (request.has_plot() && source.series && source.series->row_count > static_cast<std::size_t>(max_table_points))
       throw TableUsageError("--plot " + request.plot_path + ": a chart holds at most " +
                             with_thousands_grouped(std::to_string(max_table_points)) + " rows");
@@ -180,6 +186,8 @@ int run_study(std::span<const std::string_view> args, const SeriesFeed* frame, s
   } catch (const TableIoError& e) {
     tell(err, e.what());
     return table_status_write_error;
+  } catch (const SolveInterrupted&) {
+    return table_status_interrupted;
   }
   // A chart that cannot be made is found before the table and told after
   // it: the table is printed either way.
@@ -193,12 +201,15 @@ int run_study(std::span<const std::string_view> args, const SeriesFeed* frame, s
     }
   }
   try {
-    write_table(request, start, source, layout, solvers.top(), plot ? &*plot : nullptr, out);
+    write_table(request, start, source, layout, solvers.top(), plot ? &*plot : nullptr, interrupt, out);
   } catch (const TableIoError& e) {
     // The run stops here; the chart, never drawn, leaves no file behind.
     plot.reset();
     tell(err, e.what());
     return table_status_write_error;
+  } catch (const SolveInterrupted&) {
+    plot.reset();
+    return table_status_interrupted;
   }
   if (plot) {
     try {
@@ -211,14 +222,31 @@ int run_study(std::span<const std::string_view> args, const SeriesFeed* frame, s
   return plot_error.empty() ? table_status_ok : table_status_write_error;
 }
 
+// The command, memory that runs out (a limit on the process's memory that
+// its threads have filled) a run that fails, not an end without a word.
+int run_study(std::span<const std::string_view> args, const SeriesFeed* frame, const SolveInterrupt& interrupt,
+              std::ostream& out, std::ostream& err) {
+  try {
+    return run_checked(args, frame, interrupt, out, err);
+  } catch (const std::bad_alloc&) {
+    err << "corvale-table: " << table_out_of_memory_text << '\n';
+    return table_status_write_error;
+  }
+}
+
 }  // namespace
 
 int run_table(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
-  return run_study(args, nullptr, out, err);
+  return run_study(args, nullptr, {}, out, err);
 }
 
 int run_table(std::span<const std::string_view> args, const SeriesFeed& frame, std::ostream& out, std::ostream& err) {
-  return run_study(args, &frame, out, err);
+  return run_study(args, &frame, {}, out, err);
+}
+
+int run_table(std::span<const std::string_view> args, const SeriesFeed* frame, const SolveInterrupt& interrupt,
+              std::ostream& out, std::ostream& err) {
+  return run_study(args, frame, interrupt, out, err);
 }
 
 }  // namespace corvale

@@ -17,6 +17,7 @@
 #include <span>
 #include <string_view>
 
+#include "table/parallel_solve.h"
 #include "table/series_input.h"
 
 namespace corvale {
@@ -25,6 +26,11 @@ namespace corvale {
 constexpr int table_status_ok = 0;
 constexpr int table_status_write_error = 1;
 constexpr int table_status_bad_arguments = 2;
+constexpr int table_status_interrupted = 130;  // a run stopped by its interrupt, as by SIGINT
+
+// What a run whose memory runs out says on `err`; it ends with
+// table_status_write_error.
+constexpr std::string_view table_out_of_memory_text = "out of memory: the system gives the run no more";
 
 // Runs the command with `args` (without the program name): the table or the
 // usage on `out`; for bad arguments one line on `err` and nothing on `out`;
@@ -34,5 +40,13 @@ int run_table(std::span<const std::string_view> args, std::ostream& out, std::os
 // The same with the series in memory: `args` name it `--series NAME`, and
 // `frame` gives its fields (a program that holds its conditions as columns).
 int run_table(std::span<const std::string_view> args, const SeriesFeed& frame, std::ostream& out, std::ostream& err);
+
+// The same, `frame` null without a series in memory, with `interrupt` asked
+// after each point the calling thread checks or solves: when it answers
+// true, or the feed throws SolveInterrupted, the run stops at once, its
+// chart's new file removed and the rest of its table unwritten, and returns
+// table_status_interrupted with nothing on `err`.
+int run_table(std::span<const std::string_view> args, const SeriesFeed* frame, const SolveInterrupt& interrupt,
+              std::ostream& out, std::ostream& err);
 
 }  // namespace corvale

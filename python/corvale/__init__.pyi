@@ -1,11 +1,18 @@
+import os
 from typing import Any, Mapping, Sequence, Tuple, Union
 
 import numpy.typing as npt
 import pandas as pd
 
+__all__ = ["solve", "series", "totals", "sweep", "input_names"]
+
 Number = Union[int, float]
 Frame = Union[pd.DataFrame, Mapping[str, npt.ArrayLike]]
 Target = Union[str, Tuple[str, Number]]
+Names = Union[str, Sequence[str]]
+Path = Union[str, os.PathLike[str]]
+# A swept input: a range (FROM, TO, STEP) or "FROM:TO:STEP", or its values listed.
+Axis = Union[Number, str, Tuple[Number, Number, Number], Sequence[Number], npt.ArrayLike]
 
 def input_names() -> Tuple[str, ...]: ...
 def solve(
@@ -18,7 +25,18 @@ def solve(
     hotwell_dev_f: Number = ...,
     vacuum_loss_inhg: Number = ...,
     price_per_mwh: Number = ...,
-    **options: Any,
+    change: Mapping[str, Number] = ...,
+    change_to: Mapping[str, Number] = ...,
+    max_power: bool = ...,
+    limits: Names = ...,
+    solve: Mapping[str, Target] = ...,
+    within: Mapping[str, Tuple[Number, Number]] = ...,
+    tolerance: Mapping[str, Number] = ...,
+    uncertainty: Mapping[str, Number] = ...,
+    baseline: Mapping[str, Number] = ...,
+    jobs: int = ...,
+    plot: Path = ...,
+    plot_figures: Names = ...,
 ) -> dict[str, Any]: ...
 def series(
     frame: Frame,
@@ -26,7 +44,7 @@ def series(
     change: Mapping[str, Number] = ...,
     change_to: Mapping[str, Number] = ...,
     max_power: bool = ...,
-    limits: Union[str, Sequence[str]] = ...,
+    limits: Names = ...,
     solve: Mapping[str, Target] = ...,
     within: Mapping[str, Tuple[Number, Number]] = ...,
     tolerance: Mapping[str, Number] = ...,
@@ -34,8 +52,8 @@ def series(
     baseline: Mapping[str, Number] = ...,
     jobs: int = ...,
     label: str = ...,
-    plot: str = ...,
-    plot_figures: Union[str, Sequence[str]] = ...,
+    plot: Path = ...,
+    plot_figures: Names = ...,
     **inputs: Number,
 ) -> pd.DataFrame: ...
 def totals(
@@ -44,7 +62,7 @@ def totals(
     change: Mapping[str, Number] = ...,
     change_to: Mapping[str, Number] = ...,
     max_power: bool = ...,
-    limits: Union[str, Sequence[str]] = ...,
+    limits: Names = ...,
     solve: Mapping[str, Target] = ...,
     within: Mapping[str, Tuple[Number, Number]] = ...,
     tolerance: Mapping[str, Number] = ...,
@@ -52,6 +70,30 @@ def totals(
     baseline: Mapping[str, Number] = ...,
     jobs: int = ...,
     label: str = ...,
+    plot: Path = ...,
+    plot_figures: Names = ...,
     **inputs: Number,
 ) -> dict[str, Union[int, float]]: ...
-def sweep(**axes_and_inputs: Union[Number, str, Tuple[Number, Number, Number], Any]) -> pd.DataFrame: ...
+def sweep(
+    *,
+    power_level: Axis = ...,
+    circ_gpm: Axis = ...,
+    intake_temp_f: Axis = ...,
+    cleanliness: Axis = ...,
+    recirc_frac: Axis = ...,
+    hotwell_dev_f: Axis = ...,
+    vacuum_loss_inhg: Axis = ...,
+    price_per_mwh: Axis = ...,
+    change: Mapping[str, Number] = ...,
+    change_to: Mapping[str, Number] = ...,
+    max_power: bool = ...,
+    limits: Names = ...,
+    solve: Mapping[str, Target] = ...,
+    within: Mapping[str, Tuple[Number, Number]] = ...,
+    tolerance: Mapping[str, Number] = ...,
+    uncertainty: Mapping[str, Number] = ...,
+    baseline: Mapping[str, Number] = ...,
+    jobs: int = ...,
+    plot: Path = ...,
+    plot_figures: Names = ...,
+) -> pd.DataFrame: ...

@@ -2,7 +2,11 @@
 as pandas reads the program's CSV back, and the same messages."""
 
 import os
+import signal
 import subprocess
+import sys
+import textwrap
+import time
 
 import numpy as np
 import pandas as pd
@@ -125,7 +129,8 @@ def test_bad_frames_raise_the_programs_message(tmp_path):
         corvale.series({"time": ["a\0b", "c"], "intake_temp_f": [50, 60]})
     with pytest.raises(ValueError) as raised:
         corvale.series(pd.read_csv(YEAR), max_power=True, limits=["wind"])
-    assert str(raised.value) == tool_error(["--series", YEAR, "--max-power", "--limits", "wind"])
+    reason = tool_error(["--series", YEAR, "--max-power", "--limits", "wind"]).split(": ", 1)[1]
+    assert str(raised.value) == "limits=['wind']: " + reason
 
 
 def test_nothing_is_printed(capfd):
@@ -134,3 +139,125 @@ def test_nothing_is_printed(capfd):
         corvale.solve(intake_temp_f=200)
     captured = capfd.readouterr()
     assert captured.out == "" and captured.err == ""
+
+
+def test_empty_frames_raise_the_programs_reason():
+    cases = [
+        (lambda: corvale.series({}), "the series has no columns"),
+        (lambda: corvale.series(pd.DataFrame()), "the series has no columns"),
+        (lambda: corvale.series(pd.DataFrame(index=[0, 1, 2])), "the series has no columns"),
+        (lambda: corvale.totals(pd.DataFrame()), "the series has no columns"),
+        (lambda: corvale.totals({"intake_temp_f": []}), "the series has columns but no rows"),
+    ]
+    for call, reason in cases:
+        with pytest.raises(ValueError) as raised:
+            call()
+        assert str(raised.value) == reason
+
+
+# (call, exception, message): each names the argument as it was written.
+MISTAKES = [
+    (lambda: corvale.solve(intake_tmp_f=50), TypeError, "unknown input 'intake_tmp_f'; did you mean 'intake_temp_f'?"),
+    (lambda: corvale.solve(Circ_GPM=300000), TypeError, "unknown input 'Circ_GPM'; did you mean 'circ_gpm'?"),
+    (lambda: corvale.series({"intake_temp_f": [50]}, maxpower=True), TypeError,
+     "unknown option 'maxpower'; did you mean 'max_power'?"),
+    (lambda: corvale.sweep(intake_temp_f=(29, 100, 1), plto="x.svg"), TypeError,
+     "unknown option 'plto'; did you mean 'plot'?"),
+    (lambda: corvale.solve(label="time"), TypeError, "unknown input or option 'label'"),
+    (lambda: corvale.solve(change={"intake_tmp_f": 2}), ValueError,
+     "change={'intake_tmp_f': 2}: unknown input 'intake_tmp_f'; did you mean 'intake_temp_f'?"),
+    (lambda: corvale.solve(jobs=True), TypeError, "jobs=True: expected a whole number"),
+    (lambda: corvale.solve(jobs=0), ValueError, "jobs=0: '0' is not a whole number from 1 to 1024"),
+    (lambda: corvale.solve(max_power=1), TypeError, "max_power=1: expected True or False"),
+    (lambda: corvale.solve(within={"circ_gpm": (1, 2, 3)}), ValueError,
+     "within={'circ_gpm': (1, 2, 3)}: expected (LOW, HIGH), not 3 values"),
+    (lambda: corvale.solve(within={"circ_gpm": 5}), TypeError, "within={'circ_gpm': 5}: expected (LOW, HIGH), not int"),
+    (lambda: corvale.solve(change=5), TypeError, "change=5: expected a dict"),
+    (lambda: corvale.solve(intake_temp_f="50"), TypeError, "intake_temp_f='50': expected a number, not str"),
+    (lambda: corvale.solve(intake_temp_f=200), ValueError, "intake_temp_f=200: intake_temp_f must be from 29 to 100"),
+    (lambda: corvale.solve(change_to={"cleanliness": 2}), ValueError,
+     "change_to={'cleanliness': 2}: cleanliness must be from 0.4 to 1"),
+    (lambda: corvale.solve(baseline={"cleanliness": 5}), ValueError,
+     "baseline={'cleanliness': 5}: cleanliness must be from 0.4 to 1"),
+    (lambda: corvale.solve(limits=5, max_power=True), TypeError, "limits=5: expected a str or a list of str"),
+    (lambda: corvale.sweep(intake_temp_f=(29, 100)), ValueError,
+     "intake_temp_f=(29, 100): expected (FROM, TO, STEP), not 2 values"),
+    (lambda: corvale.sweep(intake_temp_f=[[29, 30], [31, 32]]), ValueError, "intake_temp_f=[[29, 30], [31, 32]]: "),
+    (lambda: corvale.sweep(intake_temp_f=[29, 200]), ValueError,
+     "intake_temp_f=[29, 200]: intake_temp_f '200' is outside its limits: it must be from 29 to 100"),
+    (lambda: corvale.sweep(intake_temp_f=[29, 50], plot="x.svg"), ValueError,
+     "plot='x.svg': a chart is drawn of a range, not of listed values"),
+    (lambda: corvale.series(None), TypeError, "frame: expected a DataFrame or a dict of columns, not None"),
+    (lambda: corvale.series({"intake_temp_f": np.ones((2, 2))}), ValueError, "column intake_temp_f: "),
+]
+
+
+@pytest.mark.parametrize("index", range(len(MISTAKES)))
+def test_mistakes_name_the_argument_as_written(index):
+    call, kind, message = MISTAKES[index]
+    with pytest.raises(Exception) as raised:
+        call()
+    assert type(raised.value) is kind
+    assert str(raised.value).startswith(message), str(raised.value)
+
+
+def test_public_names_are_the_functions():
+    assert sorted(corvale.__all__) == ["input_names", "series", "solve", "sweep", "totals"]
+    assert [n for n in dir(corvale) if not n.startswith("_")] == sorted(corvale.__all__)
+    stubs = open(os.path.join(SOURCE, "python", "corvale", "__init__.pyi")).read()
+    for option in ("change", "change_to", "max_power", "limits", "solve", "within", "tolerance", "uncertainty",
+                   "baseline", "jobs", "plot", "plot_figures"):
+        for function in ("solve", "series", "totals", "sweep"):
+            body = stubs.split("def %s(" % function, 1)[1].split(") ->", 1)[0]
+            assert "    %s:" % option in body, (function, option)
+
+
+def test_a_list_of_values_is_swept_as_the_program_sweeps_them(tmp_path):
+    pdt.assert_frame_equal(corvale.sweep(intake_temp_f=[29, 50, 71], max_power=True),
+                           tool_csv(tmp_path, ["intake_temp_f=29:71:21", "--max-power"]), check_exact=True)
+    grid = corvale.sweep(cleanliness=np.array([0.6, 0.7, 0.8, 0.9, 1]), circ_gpm=(250000, 340000, 30000),
+                         power_level=0.95, change={"intake_temp_f": 2})
+    pdt.assert_frame_equal(grid, tool_csv(tmp_path, ["cleanliness=0.6:1:0.1", "circ_gpm=250000:340000:30000",
+                                                     "power_level=0.95", "--change", "intake_temp_f=2"]),
+                           check_exact=True)
+    # Past 87.5 F the rows are beyond fit; the marginal runs on through them.
+    pdt.assert_frame_equal(corvale.sweep(intake_temp_f=list(np.arange(29, 100.5, 0.5))),
+                           tool_csv(tmp_path, ["intake_temp_f=29:100:0.5"]), check_exact=True)
+
+
+# A call of about a minute on one thread (every row's highest power found
+# afresh), interrupted once it has begun.
+LONG_CALL = """
+import sys, corvale, numpy as np
+frame = {"intake_temp_f": np.random.default_rng(1).uniform(29, 100, 200000).round(3)}
+print("calling", flush=True)
+try:
+    corvale.series(frame, change={"intake_temp_f": 2}, max_power=True, jobs=1%s)
+except KeyboardInterrupt:
+    print("interrupted", flush=True)
+    sys.exit(3)
+"""
+
+
+@pytest.mark.parametrize("plot", [False, True])
+def test_ctrl_c_stops_a_long_call_and_leaves_no_file(tmp_path, plot):
+    temporary = tmp_path / "tmp"
+    temporary.mkdir()
+    charts = tmp_path / "charts"
+    charts.mkdir()
+    script = LONG_CALL % ((", plot=%r" % str(charts / "chart.svg")) if plot else "")
+    env = dict(os.environ, TMPDIR=str(temporary))
+    child = subprocess.Popen([sys.executable, "-c", textwrap.dedent(script)], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, env=env)
+    try:
+        assert child.stdout.readline() == "calling\n"
+        time.sleep(1.5)  # well inside the run
+        sent = time.monotonic()
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=30)
+        took = time.monotonic() - sent
+    finally:
+        child.kill()
+    assert (child.returncode, out) == (3, "interrupted\n"), err
+    assert took < 2, took
+    assert list(temporary.iterdir()) == [] and list(charts.iterdir()) == []

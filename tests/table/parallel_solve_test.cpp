@@ -184,5 +184,34 @@ TEST(ParallelSolve, SolveThatThrowsComesBackAsTheFirstFailureWithThePointsBefore
   }
 }
 
+// An interrupt that answers true stops the batch: it comes back empty with
+// SolveInterrupted, on one thread after the very point the interrupt was
+// asked after; the next batch starts afresh.
+TEST(ParallelSolve, InterruptStopsTheBatchAndTheNextStartsAfresh) {
+  for (int jobs : {1, 3, 8}) {
+    for (std::size_t stop_at : {1, 5}) {
+      // On several threads the calling one may solve no point: only the
+      // question before the batch is sure to be asked.
+      if (jobs > 1 && stop_at > 1) continue;
+      SCOPED_TRACE("jobs " + std::to_string(jobs) + ", true at question " + std::to_string(stop_at));
+      const RecordingSolver solver({});
+      ParallelSolve solving(solver, jobs);
+      ReusingSource source(2 * batch_points);
+      PointBatch batch;
+      ASSERT_TRUE(fill_batch(source, batch));
+      std::size_t asked = 0;
+      const std::exception_ptr failure = solving.solve(batch, [&] { return ++asked == stop_at; });
+      ASSERT_NE(failure, nullptr);
+      EXPECT_THROW(std::rethrow_exception(failure), SolveInterrupted);
+      EXPECT_EQ(batch.size(), 0u);
+      EXPECT_EQ(asked, stop_at);
+      ASSERT_TRUE(fill_batch(source, batch));
+      EXPECT_EQ(solving.solve(batch, [] { return false; }), nullptr);
+      EXPECT_EQ(batch.size(), batch_points);
+      expect_solved(batch, batch_points);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvale

@@ -78,5 +78,17 @@ TEST(SeriesBuilder, FaultsNameTheFieldsPlace) {
   }
 }
 
+// A header of no field (a series in memory of no column) is a fault, not
+// a read before its first name.
+TEST(SeriesBuilder, HeaderOfNoFieldIsAFault) {
+  SeriesBuilder b("frame", {}, nullptr);
+  try {
+    b.end_header();
+    ADD_FAILURE() << "no fault";
+  } catch (const SeriesError& e) {
+    EXPECT_EQ(std::string(e.what()), "frame:1:1: the header has no columns");
+  }
+}
+
 }  // namespace
 }  // namespace corvale

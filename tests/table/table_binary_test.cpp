@@ -56,6 +56,7 @@ struct ProgramRun {
   std::string stdin_path = "/dev/null";
   std::string stdout_path;
   std::optional<std::size_t> out_bytes;
+  std::optional<rlim_t> address_space_bytes;  // the run's limit on its memory (ulimit -v), when set
 
   Outcome operator()() const {
     int out_pipe[2], err_pipe[2];
@@ -76,6 +77,10 @@ struct ProgramRun {
       }
       ::dup2(err_pipe[1], 2);
       for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) ::close(fd);
+      if (address_space_bytes) {
+        const rlimit limit{*address_space_bytes, *address_space_bytes};
+        ::setrlimit(RLIMIT_AS, &limit);
+      }
       std::vector<char*> argv{const_cast<char*>(CORVALE_TABLE_BINARY)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -342,6 +347,39 @@ TEST(TableBinaryJobs, SeriesIsTheSameOnEveryNumberOfThreads) {
   expect_same_for_every_job_count({"--series", series.path()});
   expect_same_for_every_job_count({"--series", series.path(), "--change", "intake_temp_f=2", "--totals"});
   expect_same_for_every_job_count({"--series", series.path(), "--totals", "--csv"});
+}
+
+// Under a limit on the process's memory, threads the system cannot give
+// room to are fewer threads: the table of one thread, or (where one thread
+// has no room either) one line and status 1, never an abort.
+TEST(TableBinaryJobs, ThreadsBeyondWhatMemoryAllowsAreFewerNotAnAbort) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer reserves terabytes of address space: no limit on it can be run under";
+#else
+  const std::vector<std::string> sweep{"intake_temp_f=29:100:0.5", "--csv"};
+  ProgramRun whole({"--jobs", "1", sweep[0], sweep[1]});
+  const Outcome expected = whole();
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  for (rlim_t limit_kb = 30000; limit_kb <= 200000; limit_kb += 10000) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(limit_kb));
+    ProgramRun alone = whole;
+    alone.address_space_bytes = limit_kb * 1024;
+    const Outcome one = alone();
+    for (const char* jobs : {"40", "1024"}) {
+      SCOPED_TRACE(std::string("--jobs ") + jobs);
+      ProgramRun run({"--jobs", jobs, sweep[0], sweep[1]});
+      run.address_space_bytes = limit_kb * 1024;
+      const Outcome outcome = run();
+      if (one.status == 0) {
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, expected.out);
+      } else {
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+      }
+    }
+  }
+#endif
 }
 
 // At the highest power within the limits, with the changed case finding
