@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,9 @@ std::vector<Frame> frames_of(const std::vector<Drawn>& drawn) {
 }
 
 std::string frame_text(const Frame& f) {
-  return "{" + std::to_string(f.left) + ", " + std::to_string(f.bottom) + ", " + std::to_string(f.right) + ", " +
-         std::to_string(f.top) + "}";
+  std::ostringstream text;
+  text << std::fixed << "{" << f.left << ", " << f.bottom << ", " << f.right << ", " << f.top << "}";
+  return text.str();
 }
 
 // The x of the first text drawn right of the panels: the legend's first

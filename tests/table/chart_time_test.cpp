@@ -104,7 +104,7 @@ TEST(IsoSeconds, WhatIsNoTimeOfTheCalendarIsNone) {
       "2024-01-01_12:30",
   };
   for (std::string_view label : labels) {
-    SCOPED_TRACE(std::string("'") + std::string(label) + "'");
+    SCOPED_TRACE(testing::Message() << "'" << label << "'");
     EXPECT_FALSE(iso_seconds(label).has_value());
   }
 }
