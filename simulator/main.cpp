@@ -206,7 +206,8 @@ bool read_speed(const char* text, double& speed) {
   char* end = nullptr;
   errno = 0;
   const long value = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || value < corvale::lowest_speed || value > corvale::highest_speed) {
+  if (errno != 0 || end == text || *end != '\0' || static_cast<double>(value) < corvale::lowest_speed ||
+      static_cast<double>(value) > corvale::highest_speed) {
     std::fprintf(stderr, "corvale: --speed must be a whole number from %.0f to %.0f, not '%s'\n", corvale::lowest_speed,
                  corvale::highest_speed, text);
     return false;

@@ -66,7 +66,7 @@ void set_row_inputs(PlantState& s, const Scenario& scenario, std::size_t row) {
   for (std::size_t i = 0; i < scenario.inputs.size(); ++i) s.*scenario.inputs[i]->field = scenario.rows[row].values[i];
 }
 
-std::string_view input_words(Single PlantState::*field) {
+std::string_view input_words(const Single PlantState::*field) {
   for (const InputWords& w : input_words_table)
     if (w.field == field) return w.words;
   return "that input";

@@ -47,6 +47,6 @@ void set_row_inputs(PlantState& s, const Scenario& scenario, std::size_t row);
 
 // The input in a few words, as the keys' help names it: "intake
 // temperature".
-std::string_view input_words(Single PlantState::*field);
+std::string_view input_words(const Single PlantState::*field);
 
 }  // namespace corvale

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace corvale {
@@ -127,7 +128,7 @@ class Search {
           jump = std::max(jump, std::fabs(static_cast<double>(*s.figure) - *before->figure));
         before = &s;
       }
-      double lowest = INFINITY, highest = -INFINITY;
+      double lowest = std::numeric_limits<double>::infinity(), highest = -std::numeric_limits<double>::infinity();
       for (const Sample& s : seen) {
         if (!s.figure) continue;
         lowest = std::min<double>(lowest, *s.figure);
