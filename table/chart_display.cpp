@@ -275,6 +275,10 @@ DisplayStrip strip_of(const ChartPoints& points, const ChartCaptions& captions, 
   return strip;
 }
 
+// A legend swatch's reach below and above its row's baseline.
+constexpr double swatch_below = 5;
+constexpr double swatch_above = 6;
+
 // The legend's rows, top down, each a sample at the left and a text right
 // of it.
 class LegendRows {
@@ -291,7 +295,21 @@ class LegendRows {
   // Half a row's room between two kinds of rows.
   void skip_half() { y_ -= legend_row_units / 2; }
 
-  std::vector<LegendRow> rows() && { return std::move(rows_); }
+  // The rows; those that would reach below the page, whose foot lies
+  // `foot_below` under the legend's, drawn closer together, so that every
+  // swatch stays on the page (the legend's box ends where the strip does,
+  // the page beneath it is the footer's, whose labels stand left of it).
+  std::vector<LegendRow> rows(double foot_below) && {
+    if (rows_.empty()) return {};
+    const double top = rows_.front().text.y;
+    const double lowest = rows_.back().text.y;
+    const double least = swatch_below - foot_below;  // the lowest baseline on the page
+    if (lowest < least && top > lowest) {
+      const double squeeze = (top - least) / (top - lowest);
+      for (LegendRow& row : rows_) row.text.y = top - (top - row.text.y) * squeeze;
+    }
+    return std::move(rows_);
+  }
 
  private:
   double width_;
@@ -383,13 +401,13 @@ DisplayLegend legend_of(const ChartPoints& points, const ChartCaptions& captions
   add_marks(rows, points);
   add_levels(rows, points);
   add_bindings(rows, points, kinds);
-  return {layout.legend, std::move(rows).rows()};
+  return {layout.legend, std::move(rows).rows(layout.legend.bottom)};
 }
 
 }  // namespace
 
 FilledRect legend_swatch(double y, Paint paint) {
-  return {2, y - 5, legend_sample_units - 2, y + 6, paint};
+  return {2, y - swatch_below, legend_sample_units - 2, y + swatch_above, paint};
 }
 
 ChartDisplay chart_display(const ChartPoints& points, const ChartCaptions& captions) {

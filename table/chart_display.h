@@ -144,6 +144,10 @@ struct LegendRow {
   PlacedText text;         // its text, right of the sample on the row's baseline
 };
 
+// The legend: its rows a row apart (half a row more before the marks)
+// from the top of its box down; the rows of a legend that would reach
+// below the page, whose foot is the footer's below the box, stand closer,
+// so that each swatch stays on it.
 struct DisplayLegend {
   PlotBox box;
   std::vector<LegendRow> rows;  // top down
