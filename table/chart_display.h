@@ -50,7 +50,7 @@ struct Paint {
 
 // A text placed in its box's units.
 struct PlacedText {
-  double x, y;  // its anchor: the left end of its baseline's middle
+  double x, y;  // its anchor: the text's left end, halfway up its letters
   double height_units;
   std::string text;
 };
@@ -128,7 +128,7 @@ struct DisplayStrip {
   double lane_count;  // the strip's y runs from 0 to it
   std::vector<StripLane> lanes;
   std::vector<double> group_lines;       // y of a line between curves' groups of limits
-  std::optional<PlacedText> empty_note;  // when nothing fills any lane
+  std::optional<PlacedText> empty_note;  // when nothing fills any lane; centred on its anchor
   std::vector<LaneLabel> labels;
   std::string x_title;
 };
