@@ -10,8 +10,8 @@
 // power meets the limits) when some row of the chart has one. A row
 // bound by two limits fills both their lanes; a shutdown fills its lane
 // and the lanes of the limits that bind at the lowest power. Nothing
-// here draws: the bands' colours are the renderer's
-// (table/chart_renderer.cpp).
+// here draws: the bands' inks are the display list's
+// (table/chart_display.h).
 #pragma once
 
 #include <cstddef>

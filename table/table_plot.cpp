@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "table/chart_captions.h"
+#include "table/chart_display.h"
 #include "table/chart_file.h"
 #include "table/chart_points.h"
 #include "table/chart_process.h"
@@ -83,8 +84,9 @@ void TablePlot::State::finish() {
 }
 
 void TablePlot::State::draw_apart() const {
-  ChildOutcome outcome = run_apart([this, fd = file->fd()] {
-    write_through_stream(fd, [this](std::FILE* out) { render_chart(out, format, points, captions); });
+  const ChartDisplay display = chart_display(points, captions);
+  ChildOutcome outcome = run_apart([this, &display, fd = file->fd()] {
+    write_through_stream(fd, [this, &display](std::FILE* out) { render_chart(out, format, display); });
     return 0;
   });
   if (outcome.is_ok) return;

@@ -73,7 +73,9 @@
 // (table/chart_binding.h), the captions
 // (table/chart_captions.h), the page (table/chart_layout.h), the curves'
 // colours (table/chart_colours.h), the axes (table/chart_axis.h,
-// table/chart_time.h), the renderer, the only one that speaks to PLplot
+// table/chart_time.h), the display list of everything shown, decided
+// from them before anything is drawn (table/chart_display.h), the
+// renderer, the only one that speaks to PLplot and draws that list
 // (table/chart_renderer.h), and the stream it writes through
 // (table/chart_stream.h). This facade ties them, the drawing process and
 // the file together for the table's loop.
