@@ -8,6 +8,17 @@
 // the tool's own rules and solved by its own code. The columns are read
 // where they lie, with the interpreter's lock released for the whole run.
 //
+// Rows. The rows of a table are taken from the run as it solves them, and
+// the frame is built of them as pandas.read_csv reads the program's CSV:
+// each field's text as the CSV writes it, read by the rules of pandas'
+// default reader (its digits gathered into a double, then scaled by a power
+// of ten, which is not always the double nearest the text), a column of
+// whole numbers with no empty field int64, a column of texts (the label,
+// the statuses) objects with NaN for an empty or missing field, one that is
+// all empty float64 NaN. A column of texts that pandas could read as numbers
+// or truth values is handed back as CSV for pandas to read itself. Numbers
+// are read on several threads after the run, without the interpreter's lock.
+//
 // Interrupts. For a run on the interpreter's main thread SIGINT has a
 // handler of the run's own, which only notes it, so that no handler the
 // run installs (a chart's, which removes its new file and ends the
@@ -21,23 +32,31 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
-#include <ext/stdio_filebuf.h>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/figures.h"
+#include "table/decimal_text.h"
+#include "table/power_limits.h"
 #include "table/result_places.h"
+#include "table/row_sinks.h"
 #include "table/series_builder.h"
 #include "table/table_output.h"
 #include "table/table_point.h"
@@ -199,21 +218,373 @@ void feed_frame(const std::vector<FrameColumn>& frame, RunInterrupt& interrupt, 
   }
 }
 
-// Runs corvale-table with `args`, its output written to the open file
-// `out_fd`; `columns`, when given, is the series the arguments name with
-// --series. Returns (status, messages); an interrupt raises its exception.
-std::tuple<int, std::string> run(const std::vector<std::string>& args, const py::object& columns, int out_fd) {
+// ---- Fields as pandas.read_csv reads them ----
+
+bool is_csv_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_csv_digit(const char* p, const char* end) { return p < end && *p >= '0' && *p <= '9'; }
+
+// The powers of ten pandas' reader scales by, each the double nearest it.
+const std::array<double, 309>& powers_of_ten() {
+  static const std::array<double, 309> powers = [] {
+    std::array<double, 309> table{};
+    for (int n = 0; n < 309; ++n) {
+      const std::string text = "1e" + std::to_string(n);
+      std::from_chars(text.data(), text.data() + text.size(), table[static_cast<std::size_t>(n)]);
+    }
+    return table;
+  }();
+  return powers;
+}
+
+// A field read as pandas' default reader reads a number: blanks around it
+// skipped, at most 17 digits gathered into a double one by one, the rest
+// counted in the exponent, then the double multiplied or divided by a power
+// of ten. None when the whole field is not such a number or it overflows.
+std::optional<double> csv_reader_double(std::string_view field) {
+  const char* p = field.data();
+  const char* const end = p + field.size();
+  constexpr int max_digits = 17;
+  while (p < end && is_csv_blank(*p)) ++p;
+  bool is_negative = false;
+  if (p < end && (*p == '-' || *p == '+')) is_negative = *p++ == '-';
+  double number = 0;
+  long exponent = 0;
+  int digits = 0;
+  for (; is_csv_digit(p, end); ++p) {
+    if (digits < max_digits) {
+      number = number * 10. + (*p - '0');
+      ++digits;
+    } else {
+      ++exponent;
+    }
+  }
+  if (p < end && *p == '.') {
+    ++p;
+    long decimals = 0;
+    for (; digits < max_digits && is_csv_digit(p, end); ++p, ++digits, ++decimals) number = number * 10. + (*p - '0');
+    if (digits >= max_digits)
+      while (is_csv_digit(p, end)) ++p;
+    exponent -= decimals;
+  }
+  if (digits == 0) return std::nullopt;
+  if (is_negative) number = -number;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    const char* const mark = p++;
+    bool is_below = false;
+    if (p < end && (*p == '-' || *p == '+')) is_below = *p++ == '-';
+    long n = 0;
+    int exponent_digits = 0;
+    for (; exponent_digits < max_digits && is_csv_digit(p, end); ++p, ++exponent_digits) n = n * 10 + (*p - '0');
+    exponent += is_below ? -n : n;
+    if (exponent_digits == 0) p = mark;  // not a number: the field is not used up
+  }
+  const std::array<double, 309>& e = powers_of_ten();
+  if (exponent > 308) return std::nullopt;
+  if (exponent > 0) {
+    number *= e[static_cast<std::size_t>(exponent)];
+  } else if (exponent < -308) {
+    if (exponent < -616) {
+      number = 0;
+    } else {
+      number /= e[static_cast<std::size_t>(-308 - exponent)];
+      number /= e[308];
+    }
+  } else {
+    number /= e[static_cast<std::size_t>(-exponent)];
+  }
+  if (std::isinf(number)) return std::nullopt;
+  while (p < end && is_csv_blank(*p)) ++p;
+  if (p != end) return std::nullopt;
+  return number;
+}
+
+// A field read as pandas reads a whole number: blanks around it skipped, a
+// sign, digits; none when it is not one or does not fit in int64.
+std::optional<std::int64_t> csv_reader_whole(std::string_view field) {
+  std::size_t first = 0, last = field.size();
+  while (first < last && is_csv_blank(field[first])) ++first;
+  while (last > first && is_csv_blank(field[last - 1])) --last;
+  if (first < last && field[first] == '+') ++first;
+  const std::size_t digits = first < last && field[first] == '-' ? first + 1 : first;
+  if (digits >= last) return std::nullopt;
+  for (std::size_t i = digits; i < last; ++i)
+    if (field[i] < '0' || field[i] > '9') return std::nullopt;
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(field.data() + first, field.data() + last, value);
+  if (ec != std::errc() || end != field.data() + last) return std::nullopt;
+  return value;
+}
+
+// The infinities pandas reads beside its numbers, in any letter case.
+std::optional<double> csv_reader_infinity(std::string_view field) {
+  std::string lower(field);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (lower == "inf" || lower == "+inf" || lower == "infinity" || lower == "+infinity")
+    return std::numeric_limits<double>::infinity();
+  if (lower == "-inf" || lower == "-infinity") return -std::numeric_limits<double>::infinity();
+  return std::nullopt;
+}
+
+// The texts pandas reads as missing (pandas' own list, given by the
+// package).
+struct Missing {
+  explicit Missing(const std::vector<std::string>& texts) : texts(texts.begin(), texts.end()) {
+    for (const std::string& text : texts)
+      if (csv_reader_double(text)) is_any_a_number = true;
+  }
+  bool operator()(std::string_view field) const { return texts.count(std::string(field)) > 0; }
+  std::unordered_set<std::string> texts;
+  bool is_any_a_number = false;  // none is, in pandas' list: a number needs no look-up
+};
+
+// The texts pandas reads as truth values.
+bool is_truth_text(std::string_view text) {
+  return text == "True" || text == "TRUE" || text == "true" || text == "False" || text == "FALSE" || text == "false";
+}
+
+// A column of numbers as pandas reads it: int64 when every field is a whole
+// number, float64 otherwise.
+struct ReadNumbers {
+  std::vector<double> values;
+  std::vector<std::int64_t> wholes;
+  bool is_whole = true;
+  bool has_text = false;  // a field is no number at all (never, for the fields of singles)
+  void add(std::string_view field, const Missing& missing) {
+    std::optional<double> value = csv_reader_double(field);
+    if ((!value || missing.is_any_a_number) && missing(field)) {
+      is_whole = false;
+      values.push_back(std::numeric_limits<double>::quiet_NaN());
+      return;
+    }
+    if (is_whole) {
+      if (const std::optional<std::int64_t> whole = csv_reader_whole(field)) {
+        wholes.push_back(*whole);
+      } else {
+        is_whole = false;
+        wholes = {};
+      }
+    }
+    if (!value) value = csv_reader_infinity(field);
+    if (!value) has_text = true;
+    values.push_back(value ? *value : 0.0);
+  }
+};
+
+// ---- The rows taken from the run ----
+
+// A column of the table as it is taken: the singles of a figure or an
+// input, the hours, or the texts of the label and the statuses (each text
+// kept once, the rows holding its number).
+struct TakenColumn {
+  enum class Kind { single, input_single, hours, label, binding, status, changed_status };
+  Kind kind;
+  const TableColumn* column = nullptr;  // null for the statuses
+  std::vector<float> singles;           // NaN where the field is empty
+  std::vector<double> hours;
+  std::vector<std::uint32_t> text_ids;
+  std::vector<std::string> texts;
+  std::unordered_map<std::string, std::uint32_t> ids;
+  void add_text(std::string_view text) {
+    auto [at, is_new] = ids.try_emplace(std::string(text), static_cast<std::uint32_t>(texts.size()));
+    if (is_new) texts.emplace_back(text);
+    text_ids.push_back(at->second);
+  }
+};
+
+class FrameRows final : public CsvRowTaker {
+ public:
+  explicit FrameRows(std::size_t expected_rows) : expected_rows_(expected_rows) {}
+  void start(const TableLayout& layout) override {
+    is_started_ = true;
+    heading_ = csv_heading(layout);
+    for (const TableColumn& c : layout.columns) {
+      TakenColumn::Kind kind = is_input_column(c) ? TakenColumn::Kind::input_single : TakenColumn::Kind::single;
+      if (c.source == TableColumn::Source::label) kind = TakenColumn::Kind::label;
+      if (c.source == TableColumn::Source::hours) kind = TakenColumn::Kind::hours;
+      if (c.source == TableColumn::Source::binding_limit) kind = TakenColumn::Kind::binding;
+      columns_.push_back(TakenColumn{kind, &c, {}, {}, {}, {}, {}});
+    }
+    columns_.push_back(TakenColumn{TakenColumn::Kind::status, nullptr, {}, {}, {}, {}, {}});
+    if (layout.has_changed_status)
+      columns_.push_back(TakenColumn{TakenColumn::Kind::changed_status, nullptr, {}, {}, {}, {}, {}});
+    for (TakenColumn& column : columns_) {
+      if (column.kind == TakenColumn::Kind::single || column.kind == TakenColumn::Kind::input_single)
+        column.singles.reserve(expected_rows_);
+      else if (column.kind == TakenColumn::Kind::hours)
+        column.hours.reserve(expected_rows_);
+      else
+        column.text_ids.reserve(expected_rows_);
+    }
+  }
+  void take(const TableLine& line) override {
+    for (TakenColumn& column : columns_) {
+      switch (column.kind) {
+        case TakenColumn::Kind::single:
+        case TakenColumn::Kind::input_single: {
+          const std::optional<float> value = column_value(*column.column, line);
+          column.singles.push_back(value ? *value : std::numeric_limits<float>::quiet_NaN());
+          break;
+        }
+        case TakenColumn::Kind::hours: column.hours.push_back(line.hours); break;
+        case TakenColumn::Kind::label: column.add_text(line.label); break;
+        case TakenColumn::Kind::binding: {
+          const TableRow* row = column.column->is_of_changed ? line.changed : &line.row;
+          column.add_text(row && row->power ? binding_text(*row->power) : std::string());
+          break;
+        }
+        case TakenColumn::Kind::status: column.add_text(row_status(line.row)); break;
+        case TakenColumn::Kind::changed_status:
+          column.add_text(line.changed ? row_status(*line.changed) : std::string());
+          break;
+      }
+    }
+    ++rows_;
+  }
+  bool is_started() const { return is_started_; }
+  std::size_t rows() const { return rows_; }
+  const std::string& heading() const { return heading_; }
+  std::vector<TakenColumn>& columns() { return columns_; }
+
+ private:
+  std::size_t expected_rows_;
+  bool is_started_ = false;
+  std::size_t rows_ = 0;
+  std::string heading_;
+  std::vector<TakenColumn> columns_;
+};
+
+// A column of numbers read as pandas reads its CSV fields; the column's
+// own store freed as it is read.
+ReadNumbers read_numbers(TakenColumn& column, const Missing& missing) {
+  ReadNumbers read;
+  std::string field;
+  const std::size_t rows = column.kind == TakenColumn::Kind::hours ? column.hours.size() : column.singles.size();
+  read.values.reserve(rows);
+  read.wholes.reserve(rows);
+  for (std::size_t i = 0; i < rows; ++i) {
+    field.clear();
+    if (column.kind == TakenColumn::Kind::hours) {
+      field = shortest_decimal(column.hours[i]);
+    } else {
+      const float value = column.singles[i];
+      // An empty field where the row has no figure.
+      if (!std::isnan(value)) {
+        if (column.kind == TakenColumn::Kind::input_single)
+          field = shortest_single(value);
+        else
+          append_nine_digits(field, value);
+      }
+    }
+    read.add(field, missing);
+  }
+  column.singles = {};
+  column.hours = {};
+  return read;
+}
+
+template <typename T>
+py::array_t<T> numpy_of(std::vector<T>&& values) {
+  auto* kept = new std::vector<T>(std::move(values));
+  const py::capsule owner(kept, [](void* v) { delete static_cast<std::vector<T>*>(v); });
+  return py::array_t<T>(static_cast<py::ssize_t>(kept->size()), kept->data(), owner);
+}
+
+// A column of texts as pandas reads it: objects, NaN for a missing text;
+// all missing, float64 NaN; as CSV lines ("0,FIELD") for pandas to read
+// when no text of it is plainly text.
+py::object read_texts(const TakenColumn& column, const Missing& missing) {
+  std::vector<bool> is_missing(column.texts.size());
+  bool has_plain_text = false, is_all_missing = true;
+  for (std::size_t k = 0; k < column.texts.size(); ++k) {
+    const std::string& text = column.texts[k];
+    is_missing[k] = missing(text);
+    if (is_missing[k]) continue;
+    is_all_missing = false;
+    const bool is_number = csv_reader_double(text) || csv_reader_infinity(text);
+    if (!is_number && !is_truth_text(text)) has_plain_text = true;
+  }
+  const std::size_t rows = column.text_ids.size();
+  if (is_all_missing) return numpy_of(std::vector<double>(rows, std::numeric_limits<double>::quiet_NaN()));
+  if (!has_plain_text) {
+    std::string csv;
+    for (const std::uint32_t id : column.text_ids) {
+      csv += "0,";
+      csv += csv_field(column.texts[id]);
+      csv += '\n';
+    }
+    return py::bytes(csv);
+  }
+  std::vector<py::object> objects;
+  objects.reserve(column.texts.size());
+  const py::float_ nan(std::numeric_limits<double>::quiet_NaN());
+  for (std::size_t k = 0; k < column.texts.size(); ++k)
+    objects.push_back(is_missing[k] ? py::object(nan) : py::object(py::str(column.texts[k])));
+  py::array values(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(rows)});
+  auto** cells = static_cast<PyObject**>(values.mutable_data());
+  for (std::size_t i = 0; i < rows; ++i) {
+    PyObject* object = objects[column.text_ids[i]].ptr();
+    Py_INCREF(object);
+    Py_XDECREF(cells[i]);
+    cells[i] = object;
+  }
+  return values;
+}
+
+// The frame's columns of the rows taken: (heading, [values]) with each
+// column's values a numpy array, or CSV lines for pandas to read. Numbers
+// are read on up to one thread a column, without the interpreter's lock.
+py::tuple frame_of(FrameRows& rows, const Missing& missing) {
+  std::vector<TakenColumn>& columns = rows.columns();
+  std::vector<std::size_t> numeric;
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    if (columns[c].kind == TakenColumn::Kind::single || columns[c].kind == TakenColumn::Kind::input_single ||
+        columns[c].kind == TakenColumn::Kind::hours)
+      numeric.push_back(c);
+  std::vector<ReadNumbers> read(columns.size());
+  {
+    py::gil_scoped_release unlocked;
+    const std::size_t threads =
+        std::max<std::size_t>(1, std::min<std::size_t>(numeric.size(), std::thread::hardware_concurrency()));
+    std::vector<std::thread> workers;
+    for (std::size_t t = 0; t < threads; ++t)
+      workers.emplace_back([&, t] {
+        for (std::size_t k = t; k < numeric.size(); k += threads) read[numeric[k]] = read_numbers(columns[numeric[k]], missing);
+      });
+    for (std::thread& worker : workers) worker.join();
+  }
+  py::list values;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (rows.rows() == 0) {
+      // A CSV of its header alone: every column of objects.
+      values.append(py::array(py::dtype("O"), std::vector<py::ssize_t>{0}));
+    } else if (std::find(numeric.begin(), numeric.end(), c) != numeric.end()) {
+      if (read[c].has_text) throw std::logic_error("a figure's field is no number");
+      if (read[c].is_whole)
+        values.append(numpy_of(std::move(read[c].wholes)));
+      else
+        values.append(numpy_of(std::move(read[c].values)));
+    } else {
+      values.append(read_texts(columns[c], missing));
+    }
+  }
+  return py::make_tuple(py::str(rows.heading()), values);
+}
+
+// Runs corvale-table with `args`; `columns`, when given, is the series the
+// arguments name with --series; `missing_texts` are the texts pandas reads
+// as missing. Returns (status, messages, output, rows): a CSV table's rows
+// as (heading, [column values]) (see frame_of), None when the run gave no
+// rows (its totals, or a fault, are in its output); an interrupt raises its
+// exception.
+std::tuple<int, std::string, py::bytes, py::object> run(const std::vector<std::string>& args, const py::object& columns,
+                                                         const std::vector<std::string>& missing_texts) {
   std::vector<std::string_view> views(args.begin(), args.end());
   std::optional<std::vector<FrameColumn>> frame;
   if (!columns.is_none()) frame = frame_columns(columns.cast<py::list>());
-  const int fd = ::dup(out_fd);
-  if (fd < 0) {
-    PyErr_SetFromErrno(PyExc_OSError);
-    throw py::error_already_set();
-  }
-  __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::out | std::ios::binary);
-  std::ostream out(&file);
-  std::ostringstream err;
+  const Missing missing(missing_texts);
+  std::ostringstream out, err;
+  FrameRows rows(frame && !frame->empty() ? (*frame)[0].size() : 0);
   int status = 0;
   {
     const py::module_ threading = py::module_::import("threading");
@@ -223,7 +594,7 @@ std::tuple<int, std::string> run(const std::vector<std::string>& args, const py:
       py::gil_scoped_release unlocked;
       const SolveInterrupt asked = [&interrupt] { return interrupt(); };
       const SeriesFeed feed = [&](SeriesBuilder& builder) { feed_frame(*frame, interrupt, builder); };
-      status = run_table(views, frame ? &feed : nullptr, asked, out, err);
+      status = run_table(views, frame ? &feed : nullptr, asked, &rows, out, err);
     }
     if (status == table_status_interrupted) interrupt.raise_any();
   }
@@ -232,7 +603,9 @@ std::tuple<int, std::string> run(const std::vector<std::string>& args, const py:
     PyErr_SetString(PyExc_MemoryError, std::string(table_out_of_memory_text).c_str());
     throw py::error_already_set();
   }
-  return {status, err.str()};
+  py::object taken = py::none();
+  if (status == table_status_ok && rows.is_started()) taken = frame_of(rows, missing);
+  return {status, err.str(), py::bytes(out.str()), taken};
 }
 
 // The marginal column of a sweep whose values are listed (run as a series
@@ -271,10 +644,12 @@ std::vector<std::string> input_names() {
 
 PYBIND11_MODULE(_corvale, m) {
   m.doc() = "corvale-table's own run, its series given as columns in memory";
-  m.def("run", &corvale::run, py::arg("args"), py::arg("columns"), py::arg("out_fd"),
-        "Runs corvale-table with args, its output written to the open file out_fd; columns: None, or a list of "
-        "(name, numbers or list of str) for --series; returns (status, messages). A signal handler that raises "
-        "while it runs (KeyboardInterrupt at Ctrl-C) stops it and raises from it.");
+  m.def("run", &corvale::run, py::arg("args"), py::arg("columns"), py::arg("missing_texts"),
+        "Runs corvale-table with args; columns: None, or a list of (name, numbers or list of str) for --series; "
+        "missing_texts: the texts pandas reads as missing. Returns (status, messages, output, rows): rows None, or "
+        "a CSV table's rows as (heading, [values of each column: a numpy array as pandas.read_csv reads the "
+        "column, or bytes of CSV lines '0,FIELD' for pandas to read]). A signal handler that raises while it runs "
+        "(KeyboardInterrupt at Ctrl-C) stops it and raises from it.");
   m.def("marginal_gains", &corvale::marginal_gains, py::arg("gains"), py::arg("values"), py::arg("statuses"),
         py::arg("starts_block"),
         "The marginal column of a sweep of listed values, from its rows' gain or loss, swept value and status; "
