@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -247,26 +248,38 @@ std::optional<double> csv_reader_double(std::string_view field) {
   while (p < end && is_csv_blank(*p)) ++p;
   bool is_negative = false;
   if (p < end && (*p == '-' || *p == '+')) is_negative = *p++ == '-';
+  // The digits gathered as a whole number while they are at most 15, below
+  // 2^53, where the double's own sums are exact and give the same.
+  constexpr int exact_digits = 15;
+  std::uint64_t whole = 0;
   double number = 0;
   long exponent = 0;
   int digits = 0;
-  for (; is_csv_digit(p, end); ++p) {
-    if (digits < max_digits) {
-      number = number * 10. + (*p - '0');
-      ++digits;
+  auto gather = [&](char digit) {
+    if (digits < exact_digits) {
+      whole = whole * 10 + static_cast<std::uint64_t>(digit - '0');
     } else {
-      ++exponent;
+      if (digits == exact_digits) number = static_cast<double>(whole);
+      number = number * 10. + (digit - '0');
     }
+    ++digits;
+  };
+  for (; is_csv_digit(p, end); ++p) {
+    if (digits < max_digits)
+      gather(*p);
+    else
+      ++exponent;
   }
   if (p < end && *p == '.') {
     ++p;
     long decimals = 0;
-    for (; digits < max_digits && is_csv_digit(p, end); ++p, ++digits, ++decimals) number = number * 10. + (*p - '0');
+    for (; digits < max_digits && is_csv_digit(p, end); ++p, ++decimals) gather(*p);
     if (digits >= max_digits)
       while (is_csv_digit(p, end)) ++p;
     exponent -= decimals;
   }
   if (digits == 0) return std::nullopt;
+  if (digits <= exact_digits) number = static_cast<double>(whole);
   if (is_negative) number = -number;
   if (p < end && (*p == 'e' || *p == 'E')) {
     const char* const mark = p++;
@@ -343,33 +356,20 @@ bool is_truth_text(std::string_view text) {
   return text == "True" || text == "TRUE" || text == "true" || text == "False" || text == "FALSE" || text == "false";
 }
 
-// A column of numbers as pandas reads it: int64 when every field is a whole
-// number, float64 otherwise.
-struct ReadNumbers {
-  std::vector<double> values;
-  std::vector<std::int64_t> wholes;
-  bool is_whole = true;
-  bool has_text = false;  // a field is no number at all (never, for the fields of singles)
-  void add(std::string_view field, const Missing& missing) {
-    std::optional<double> value = csv_reader_double(field);
-    if ((!value || missing.is_any_a_number) && missing(field)) {
-      is_whole = false;
-      values.push_back(std::numeric_limits<double>::quiet_NaN());
-      return;
-    }
-    if (is_whole) {
-      if (const std::optional<std::int64_t> whole = csv_reader_whole(field)) {
-        wholes.push_back(*whole);
-      } else {
-        is_whole = false;
-        wholes = {};
-      }
-    }
-    if (!value) value = csv_reader_infinity(field);
-    if (!value) has_text = true;
-    values.push_back(value ? *value : 0.0);
+// A field of numbers as pandas reads it, `is_whole` cleared when it is no
+// whole number (or is missing), `is_text` set when it is no number at all
+// (never, for the fields of singles).
+double read_number(std::string_view field, const Missing& missing, bool& is_whole, bool& is_text) {
+  std::optional<double> value = csv_reader_double(field);
+  if ((!value || missing.is_any_a_number) && missing(field)) {
+    is_whole = false;
+    return std::numeric_limits<double>::quiet_NaN();
   }
-};
+  if (is_whole && !csv_reader_whole(field)) is_whole = false;
+  if (!value) value = csv_reader_infinity(field);
+  if (!value) is_text = true;
+  return value ? *value : 0.0;
+}
 
 // ---- The rows taken from the run ----
 
@@ -454,33 +454,57 @@ class FrameRows final : public CsvRowTaker {
   std::vector<TakenColumn> columns_;
 };
 
-// A column of numbers read as pandas reads its CSV fields; the column's
-// own store freed as it is read.
-ReadNumbers read_numbers(TakenColumn& column, const Missing& missing) {
-  ReadNumbers read;
-  std::string field;
-  const std::size_t rows = column.kind == TakenColumn::Kind::hours ? column.hours.size() : column.singles.size();
-  read.values.reserve(rows);
-  read.wholes.reserve(rows);
-  for (std::size_t i = 0; i < rows; ++i) {
-    field.clear();
-    if (column.kind == TakenColumn::Kind::hours) {
-      field = shortest_decimal(column.hours[i]);
-    } else {
-      const float value = column.singles[i];
-      // An empty field where the row has no figure.
-      if (!std::isnan(value)) {
-        if (column.kind == TakenColumn::Kind::input_single)
-          field = shortest_single(value);
-        else
-          append_nine_digits(field, value);
-      }
-    }
-    read.add(field, missing);
+// The CSV field of a column's row, as the program writes it.
+void csv_text(const TakenColumn& column, std::size_t row, std::string& field) {
+  field.clear();
+  if (column.kind == TakenColumn::Kind::hours) {
+    field = shortest_decimal(column.hours[row]);
+    return;
   }
-  column.singles = {};
-  column.hours = {};
-  return read;
+  const float value = column.singles[row];
+  if (std::isnan(value)) return;  // an empty field where the row has no figure
+  if (column.kind == TakenColumn::Kind::input_single)
+    field = shortest_single(value);
+  else
+    append_nine_digits(field, value);
+}
+
+// A column of numbers as pandas reads it: float64 values, and whether
+// every field is a whole number (the column is int64 then).
+struct ReadNumbers {
+  std::vector<double> values;
+  bool is_whole = true;
+  bool is_text = false;
+};
+
+// Rows `first` to `last` of a column of numbers, read into `read.values`;
+// the flags of those rows returned.
+ReadNumbers read_rows(const TakenColumn& column, std::size_t first, std::size_t last, const Missing& missing,
+                      double* values) {
+  ReadNumbers flags;
+  std::string field;
+  for (std::size_t i = first; i < last; ++i) {
+    csv_text(column, i, field);
+    values[i] = read_number(field, missing, flags.is_whole, flags.is_text);
+  }
+  return flags;
+}
+
+// A whole column's int64 values: each double is its field's whole number
+// below 2^53; above it, the field is read as a whole number afresh.
+std::vector<std::int64_t> wholes_of(const TakenColumn& column, const std::vector<double>& values) {
+  std::vector<std::int64_t> wholes(values.size());
+  std::string field;
+  constexpr double exact_below = 9007199254740992.0;  // 2^53
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (std::fabs(values[i]) < exact_below) {
+      wholes[i] = static_cast<std::int64_t>(values[i]);
+    } else {
+      csv_text(column, i, field);
+      wholes[i] = *csv_reader_whole(field);
+    }
+  }
+  return wholes;
 }
 
 template <typename T>
@@ -541,17 +565,36 @@ py::tuple frame_of(FrameRows& rows, const Missing& missing) {
     if (columns[c].kind == TakenColumn::Kind::single || columns[c].kind == TakenColumn::Kind::input_single ||
         columns[c].kind == TakenColumn::Kind::hours)
       numeric.push_back(c);
+  // The numbers a block of rows at a time, on as many threads as there
+  // are blocks or cores.
+  constexpr std::size_t block_rows = 1 << 16;
+  const std::size_t row_count = rows.rows();
+  const std::size_t blocks_per_column = (row_count + block_rows - 1) / block_rows;
   std::vector<ReadNumbers> read(columns.size());
+  std::vector<ReadNumbers> block_flags(numeric.size() * blocks_per_column);
   {
     py::gil_scoped_release unlocked;
-    const std::size_t threads =
-        std::max<std::size_t>(1, std::min<std::size_t>(numeric.size(), std::thread::hardware_concurrency()));
+    for (const std::size_t c : numeric) read[c].values.resize(row_count);
+    std::atomic<std::size_t> next_block{0};
+    auto work = [&] {
+      for (std::size_t k; (k = next_block++) < block_flags.size();) {
+        const std::size_t c = numeric[k / blocks_per_column];
+        const std::size_t first = (k % blocks_per_column) * block_rows;
+        block_flags[k] = read_rows(columns[c], first, std::min(row_count, first + block_rows), missing,
+                                   read[c].values.data());
+      }
+    };
+    const std::size_t threads = std::max<std::size_t>(
+        1, std::min<std::size_t>(block_flags.size(), std::thread::hardware_concurrency()));
     std::vector<std::thread> workers;
-    for (std::size_t t = 0; t < threads; ++t)
-      workers.emplace_back([&, t] {
-        for (std::size_t k = t; k < numeric.size(); k += threads) read[numeric[k]] = read_numbers(columns[numeric[k]], missing);
-      });
+    for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
+    work();
     for (std::thread& worker : workers) worker.join();
+    for (std::size_t k = 0; k < block_flags.size(); ++k) {
+      ReadNumbers& column = read[numeric[k / blocks_per_column]];
+      column.is_whole = column.is_whole && block_flags[k].is_whole;
+      column.is_text = column.is_text || block_flags[k].is_text;
+    }
   }
   py::list values;
   for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -559,9 +602,9 @@ py::tuple frame_of(FrameRows& rows, const Missing& missing) {
       // A CSV of its header alone: every column of objects.
       values.append(py::array(py::dtype("O"), std::vector<py::ssize_t>{0}));
     } else if (std::find(numeric.begin(), numeric.end(), c) != numeric.end()) {
-      if (read[c].has_text) throw std::logic_error("a figure's field is no number");
+      if (read[c].is_text) throw std::logic_error("a figure's field is no number");
       if (read[c].is_whole)
-        values.append(numpy_of(std::move(read[c].wholes)));
+        values.append(numpy_of(wholes_of(columns[c], read[c].values)));
       else
         values.append(numpy_of(std::move(read[c].values)));
     } else {

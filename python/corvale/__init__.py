@@ -288,7 +288,8 @@ def _table(args, frame=None):
     heading, values = rows
     # The names as pandas reads the header (a name given twice made unique).
     names = _pd.read_csv(_io.StringIO(heading)).columns
-    return _pd.DataFrame({name: _read_column(v) for name, v in zip(names, values)})
+    # The columns as they are, not copied into blocks.
+    return _pd.DataFrame({name: _read_column(v) for name, v in zip(names, values)}, copy=False)
 
 
 def _row_dict(table):
