@@ -356,18 +356,33 @@ bool is_truth_text(std::string_view text) {
   return text == "True" || text == "TRUE" || text == "true" || text == "False" || text == "FALSE" || text == "false";
 }
 
+// Whether a field has a whole number's form: blanks, a sign, digits.
+bool is_whole_form(std::string_view field) {
+  std::size_t first = 0, last = field.size();
+  while (first < last && is_csv_blank(field[first])) ++first;
+  while (last > first && is_csv_blank(field[last - 1])) --last;
+  if (first < last && (field[first] == '+' || field[first] == '-')) ++first;
+  if (first == last) return false;
+  for (std::size_t i = first; i < last; ++i)
+    if (field[i] < '0' || field[i] > '9') return false;
+  return true;
+}
+
 // A field of numbers as pandas reads it, `is_whole` cleared when it is no
-// whole number (or is missing), `is_text` set when it is no number at all
-// (never, for the fields of singles).
-double read_number(std::string_view field, const Missing& missing, bool& is_whole, bool& is_text) {
+// whole number (or is missing). `is_for_pandas` is set when pandas reads
+// the column otherwise than as numbers of float64 or int64: a field that is
+// no number, or a whole number beyond int64 (never, for the fields of
+// singles).
+double read_number(std::string_view field, const Missing& missing, bool& is_whole, bool& is_for_pandas) {
   std::optional<double> value = csv_reader_double(field);
   if ((!value || missing.is_any_a_number) && missing(field)) {
     is_whole = false;
     return std::numeric_limits<double>::quiet_NaN();
   }
+  if (is_whole_form(field) && !csv_reader_whole(field)) is_for_pandas = true;
   if (is_whole && !csv_reader_whole(field)) is_whole = false;
   if (!value) value = csv_reader_infinity(field);
-  if (!value) is_text = true;
+  if (!value) is_for_pandas = true;
   return value ? *value : 0.0;
 }
 
@@ -474,7 +489,7 @@ void csv_text(const TakenColumn& column, std::size_t row, std::string& field) {
 struct ReadNumbers {
   std::vector<double> values;
   bool is_whole = true;
-  bool is_text = false;
+  bool is_for_pandas = false;
 };
 
 // Rows `first` to `last` of a column of numbers, read into `read.values`;
@@ -485,7 +500,7 @@ ReadNumbers read_rows(const TakenColumn& column, std::size_t first, std::size_t 
   std::string field;
   for (std::size_t i = first; i < last; ++i) {
     csv_text(column, i, field);
-    values[i] = read_number(field, missing, flags.is_whole, flags.is_text);
+    values[i] = read_number(field, missing, flags.is_whole, flags.is_for_pandas);
   }
   return flags;
 }
@@ -505,6 +520,19 @@ std::vector<std::int64_t> wholes_of(const TakenColumn& column, const std::vector
     }
   }
   return wholes;
+}
+
+// A column as CSV lines "0,FIELD", for pandas to read.
+py::bytes csv_lines_of(const TakenColumn& column) {
+  std::string csv, field;
+  const std::size_t rows = column.kind == TakenColumn::Kind::hours ? column.hours.size() : column.singles.size();
+  for (std::size_t i = 0; i < rows; ++i) {
+    csv_text(column, i, field);
+    csv += "0,";
+    csv += field;
+    csv += '\n';
+  }
+  return py::bytes(csv);
 }
 
 template <typename T>
@@ -593,7 +621,7 @@ py::tuple frame_of(FrameRows& rows, const Missing& missing) {
     for (std::size_t k = 0; k < block_flags.size(); ++k) {
       ReadNumbers& column = read[numeric[k / blocks_per_column]];
       column.is_whole = column.is_whole && block_flags[k].is_whole;
-      column.is_text = column.is_text || block_flags[k].is_text;
+      column.is_for_pandas = column.is_for_pandas || block_flags[k].is_for_pandas;
     }
   }
   py::list values;
@@ -602,8 +630,9 @@ py::tuple frame_of(FrameRows& rows, const Missing& missing) {
       // A CSV of its header alone: every column of objects.
       values.append(py::array(py::dtype("O"), std::vector<py::ssize_t>{0}));
     } else if (std::find(numeric.begin(), numeric.end(), c) != numeric.end()) {
-      if (read[c].is_text) throw std::logic_error("a figure's field is no number");
-      if (read[c].is_whole)
+      if (read[c].is_for_pandas)
+        values.append(csv_lines_of(columns[c]));
+      else if (read[c].is_whole)
         values.append(numpy_of(wholes_of(columns[c], read[c].values)));
       else
         values.append(numpy_of(std::move(read[c].values)));
@@ -676,6 +705,20 @@ std::vector<std::optional<float>> marginal_gains(const std::vector<float>& gains
   return marginals;
 }
 
+// A column of fields read as the frame's numbers are: int64 when each is
+// a whole number, float64 otherwise; None when pandas is to read it.
+py::object read_fields(const std::vector<std::string>& fields, const std::vector<std::string>& missing_texts) {
+  const Missing missing(missing_texts);
+  std::vector<double> values;
+  bool is_whole = true, is_for_pandas = false;
+  for (const std::string& field : fields) values.push_back(read_number(field, missing, is_whole, is_for_pandas));
+  if (is_for_pandas) return py::none();
+  if (!is_whole || fields.empty()) return numpy_of(std::move(values));
+  std::vector<std::int64_t> wholes;
+  for (const std::string& field : fields) wholes.push_back(*csv_reader_whole(field));
+  return numpy_of(std::move(wholes));
+}
+
 std::vector<std::string> input_names() {
   std::vector<std::string> names;
   for (const OperatorInput& input : operator_inputs()) names.emplace_back(input.name);
@@ -697,5 +740,8 @@ PYBIND11_MODULE(_corvale, m) {
         py::arg("starts_block"),
         "The marginal column of a sweep of listed values, from its rows' gain or loss, swept value and status; "
         "None on a block's first row and where the sweep gives none.");
+  m.def("read_fields", &corvale::read_fields, py::arg("fields"), py::arg("missing_texts"),
+        "A column of CSV fields read as a frame's numbers are, as pandas.read_csv reads them: int64 when each is a "
+        "whole number, float64 otherwise; None when pandas is to read it itself.");
   m.def("input_names", &corvale::input_names, "The inputs a study sets, in the order of the screen.");
 }
