@@ -41,6 +41,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -398,11 +399,19 @@ struct TakenColumn {
   std::vector<float> singles;           // NaN where the field is empty
   std::vector<double> hours;
   std::vector<std::uint32_t> text_ids;
-  std::vector<std::string> texts;
-  std::unordered_map<std::string, std::uint32_t> ids;
+  std::deque<std::string> texts;                         // where they are, the keys of `ids`
+  std::unordered_map<std::string_view, std::uint32_t> ids;
   void add_text(std::string_view text) {
-    auto [at, is_new] = ids.try_emplace(std::string(text), static_cast<std::uint32_t>(texts.size()));
-    if (is_new) texts.emplace_back(text);
+    // A text as the row before's (a status, mostly) is found at once.
+    if (!text_ids.empty() && texts[text_ids.back()] == text) {
+      text_ids.push_back(text_ids.back());
+      return;
+    }
+    auto at = ids.find(text);
+    if (at == ids.end()) {
+      texts.emplace_back(text);
+      at = ids.emplace(texts.back(), static_cast<std::uint32_t>(texts.size() - 1)).first;
+    }
     text_ids.push_back(at->second);
   }
 };
@@ -484,10 +493,28 @@ void csv_text(const TakenColumn& column, std::size_t row, std::string& field) {
     append_nine_digits(field, value);
 }
 
+// An allocator that leaves what it makes unset: the values of a column are
+// each written once, on the thread that reads their block.
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0)
+      ::new (static_cast<void*>(at)) U;
+    else
+      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+using Doubles = std::vector<double, UnsetAllocator<double>>;
+
 // A column of numbers as pandas reads it: float64 values, and whether
 // every field is a whole number (the column is int64 then).
 struct ReadNumbers {
-  std::vector<double> values;
+  Doubles values;
   bool is_whole = true;
   bool is_for_pandas = false;
 };
@@ -507,7 +534,7 @@ ReadNumbers read_rows(const TakenColumn& column, std::size_t first, std::size_t 
 
 // A whole column's int64 values: each double is its field's whole number
 // below 2^53; above it, the field is read as a whole number afresh.
-std::vector<std::int64_t> wholes_of(const TakenColumn& column, const std::vector<double>& values) {
+std::vector<std::int64_t> wholes_of(const TakenColumn& column, const Doubles& values) {
   std::vector<std::int64_t> wholes(values.size());
   std::string field;
   constexpr double exact_below = 9007199254740992.0;  // 2^53
@@ -535,11 +562,11 @@ py::bytes csv_lines_of(const TakenColumn& column) {
   return py::bytes(csv);
 }
 
-template <typename T>
-py::array_t<T> numpy_of(std::vector<T>&& values) {
-  auto* kept = new std::vector<T>(std::move(values));
-  const py::capsule owner(kept, [](void* v) { delete static_cast<std::vector<T>*>(v); });
-  return py::array_t<T>(static_cast<py::ssize_t>(kept->size()), kept->data(), owner);
+template <typename Values>
+py::array_t<typename Values::value_type> numpy_of(Values&& values) {
+  auto* kept = new Values(std::move(values));
+  const py::capsule owner(kept, [](void* v) { delete static_cast<Values*>(v); });
+  return py::array_t<typename Values::value_type>(static_cast<py::ssize_t>(kept->size()), kept->data(), owner);
 }
 
 // A column of texts as pandas reads it: objects, NaN for a missing text;
