@@ -369,21 +369,37 @@ bool is_whole_form(std::string_view field) {
   return true;
 }
 
-// A field of numbers as pandas reads it, `is_whole` cleared when it is no
-// whole number (or is missing). `is_for_pandas` is set when pandas reads
-// the column otherwise than as numbers of float64 or int64: a field that is
-// no number, or a whole number beyond int64 (never, for the fields of
-// singles).
-double read_number(std::string_view field, const Missing& missing, bool& is_whole, bool& is_for_pandas) {
+// What pandas makes of a column of numbers: int64 when every field is a
+// whole number; float64 otherwise, where a column of whole numbers and
+// missing fields has each whole number's double (0 for "-0"); and it reads
+// the column itself when a field is no number or a whole number beyond
+// int64 (never, for the fields of singles).
+struct NumbersForm {
+  bool is_whole = true;  // every field not missing is a whole number
+  bool has_missing = false;
+  bool is_for_pandas = false;
+  void join(const NumbersForm& other) {
+    is_whole = is_whole && other.is_whole;
+    has_missing = has_missing || other.has_missing;
+    is_for_pandas = is_for_pandas || other.is_for_pandas;
+  }
+};
+
+// A field of numbers as pandas reads it as a float64, its form added to
+// `form`.
+double read_number(std::string_view field, const Missing& missing, NumbersForm& form) {
   std::optional<double> value = csv_reader_double(field);
   if ((!value || missing.is_any_a_number) && missing(field)) {
-    is_whole = false;
+    form.has_missing = true;
     return std::numeric_limits<double>::quiet_NaN();
   }
-  if (is_whole_form(field) && !csv_reader_whole(field)) is_for_pandas = true;
-  if (is_whole && !csv_reader_whole(field)) is_whole = false;
+  if (form.is_whole || is_whole_form(field)) {
+    const bool is_whole = csv_reader_whole(field).has_value();
+    if (!is_whole && is_whole_form(field)) form.is_for_pandas = true;
+    if (!is_whole) form.is_whole = false;
+  }
   if (!value) value = csv_reader_infinity(field);
-  if (!value) is_for_pandas = true;
+  if (!value) form.is_for_pandas = true;
   return value ? *value : 0.0;
 }
 
@@ -511,42 +527,137 @@ struct UnsetAllocator : std::allocator<T> {
 };
 using Doubles = std::vector<double, UnsetAllocator<double>>;
 
-// A column of numbers as pandas reads it: float64 values, and whether
-// every field is a whole number (the column is int64 then).
+// A column of numbers as pandas reads it: float64 values, and its form.
 struct ReadNumbers {
   Doubles values;
-  bool is_whole = true;
-  bool is_for_pandas = false;
+  NumbersForm form;
 };
 
-// Rows `first` to `last` of a column of numbers, read into `read.values`;
-// the flags of those rows returned.
-ReadNumbers read_rows(const TakenColumn& column, std::size_t first, std::size_t last, const Missing& missing,
-                      double* values) {
-  ReadNumbers flags;
-  std::string field;
-  for (std::size_t i = first; i < last; ++i) {
-    csv_text(column, i, field);
-    values[i] = read_number(field, missing, flags.is_whole, flags.is_for_pandas);
+// A single's %.9g field as pandas reads it, without its text: the exact
+// value rounded to nine significant digits (half to even, as the text is),
+// N x 10^E with N's trailing zeros taken into E, then N multiplied or
+// divided by 10^|E| as pandas does with the text's digits (nine at most,
+// an exact double, and exact where the text has no exponent and E is not
+// negative). `is_whole`: the text is a whole number (no point, no
+// exponent: below 10^9 and E not negative). None where the rounding needs
+// more than 128 bits (a single below about 10^-23) or the single is no
+// finite number: its text is read instead.
+std::optional<double> nine_digit_value(float single, bool& is_whole) {
+  if (!std::isfinite(single)) return std::nullopt;
+  if (single == 0) {
+    is_whole = true;
+    return std::signbit(single) ? -0.0 : 0.0;
   }
-  return flags;
+  using Wide = unsigned __int128;
+  int binary_exponent = 0;
+  const double magnitude = std::fabs(static_cast<double>(single));
+  const double fraction = std::frexp(magnitude, &binary_exponent);  // magnitude = fraction x 2^binary_exponent
+  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 24));  // exact: a single has 24 bits
+  const int shift = binary_exponent - 24;                                     // magnitude = mantissa x 2^shift
+  static const std::array<Wide, 39> powers = [] {
+    std::array<Wide, 39> table{};
+    table[0] = 1;
+    for (std::size_t n = 1; n < table.size(); ++n) table[n] = table[n - 1] * 10;
+    return table;
+  }();
+  // The decimal exponent, guessed from the binary one and set right below.
+  int decimal_exponent = static_cast<int>(std::floor((binary_exponent - 1) * 0.30102999566398120));
+  for (int tries = 0; tries < 4; ++tries) {
+    const int scale = 8 - decimal_exponent;  // N = round(magnitude x 10^scale)
+    Wide digits;
+    if (scale >= 0) {
+      // mantissa x 10^scale below 2^128, and a shift within it.
+      if (scale > 31 || -shift >= 127) return std::nullopt;
+      const Wide scaled = static_cast<Wide>(mantissa) * powers[static_cast<std::size_t>(scale)];
+      if (shift >= 0) {
+        digits = scaled << shift;
+      } else {
+        const int down = -shift;
+        digits = scaled >> down;
+        const Wide rest = scaled - (digits << down);
+        const Wide half = static_cast<Wide>(1) << (down - 1);
+        if (rest > half || (rest == half && (digits & 1))) ++digits;
+      }
+    } else {
+      const Wide whole = static_cast<Wide>(mantissa) << shift;  // shift > 0 here; below 2^128
+      const Wide divisor = powers[static_cast<std::size_t>(-scale)];
+      digits = whole / divisor;
+      const Wide rest = whole - digits * divisor;
+      if (rest * 2 > divisor || (rest * 2 == divisor && (digits & 1))) ++digits;
+    }
+    if (digits >= powers[9]) {
+      ++decimal_exponent;
+      continue;
+    }
+    if (digits < powers[8]) {
+      --decimal_exponent;
+      continue;
+    }
+    auto n = static_cast<std::uint64_t>(digits);
+    int exponent = decimal_exponent - 8;
+    while (n % 10 == 0) {
+      n /= 10;
+      ++exponent;
+    }
+    const std::array<double, 309>& e = powers_of_ten();
+    double number = static_cast<double>(n);
+    if (std::signbit(single)) number = -number;
+    is_whole = decimal_exponent < 9 && exponent >= 0;
+    return exponent >= 0 ? number * e[static_cast<std::size_t>(exponent)]
+                         : number / e[static_cast<std::size_t>(-exponent)];
+  }
+  return std::nullopt;
 }
 
-// A whole column's int64 values: each double is its field's whole number
-// below 2^53; above it, the field is read as a whole number afresh.
-std::vector<std::int64_t> wholes_of(const TakenColumn& column, const Doubles& values) {
-  std::vector<std::int64_t> wholes(values.size());
+// Rows `first` to `last` of a column of numbers, read into `values`; the
+// flags of those rows returned.
+NumbersForm read_rows(const TakenColumn& column, std::size_t first, std::size_t last, const Missing& missing,
+                      double* values) {
+  NumbersForm form;
   std::string field;
-  constexpr double exact_below = 9007199254740992.0;  // 2^53
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (std::fabs(values[i]) < exact_below) {
-      wholes[i] = static_cast<std::int64_t>(values[i]);
-    } else {
-      csv_text(column, i, field);
-      wholes[i] = *csv_reader_whole(field);
+  for (std::size_t i = first; i < last; ++i) {
+    if (column.kind == TakenColumn::Kind::single && !std::isnan(column.singles[i])) {
+      bool is_whole = false;
+      if (const std::optional<double> value = nine_digit_value(column.singles[i], is_whole)) {
+        values[i] = *value;
+        form.is_whole = form.is_whole && is_whole;
+        continue;
+      }
     }
+    csv_text(column, i, field);
+    values[i] = read_number(field, missing, form);
   }
-  return wholes;
+  return form;
+}
+
+template <typename Values>
+py::array_t<typename Values::value_type> numpy_of(Values&& values) {
+  auto* kept = new Values(std::move(values));
+  const py::capsule owner(kept, [](void* v) { delete static_cast<Values*>(v); });
+  return py::array_t<typename Values::value_type>(static_cast<py::ssize_t>(kept->size()), kept->data(), owner);
+}
+
+// A column of numbers as pandas makes it of its form (see NumbersForm):
+// int64, float64, or None when pandas reads it itself. A whole number's
+// double is its field's whole number below 2^53; above it, the field
+// (`field_of` a row) is read as a whole number afresh.
+template <typename FieldOf>
+py::object numbers_array(Doubles&& values, const NumbersForm& form, FieldOf field_of) {
+  if (form.is_for_pandas) return py::none();
+  if (!form.is_whole) return numpy_of(std::move(values));
+  constexpr double exact_below = 9007199254740992.0;  // 2^53
+  auto whole_of = [&](std::size_t i) -> std::int64_t {
+    if (std::fabs(values[i]) < exact_below) return static_cast<std::int64_t>(values[i]);
+    return *csv_reader_whole(field_of(i));
+  };
+  if (form.has_missing) {
+    for (std::size_t i = 0; i < values.size(); ++i)
+      if (!std::isnan(values[i])) values[i] = static_cast<double>(whole_of(i));
+    return numpy_of(std::move(values));
+  }
+  std::vector<std::int64_t> wholes(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) wholes[i] = whole_of(i);
+  return numpy_of(std::move(wholes));
 }
 
 // A column as CSV lines "0,FIELD", for pandas to read.
@@ -560,13 +671,6 @@ py::bytes csv_lines_of(const TakenColumn& column) {
     csv += '\n';
   }
   return py::bytes(csv);
-}
-
-template <typename Values>
-py::array_t<typename Values::value_type> numpy_of(Values&& values) {
-  auto* kept = new Values(std::move(values));
-  const py::capsule owner(kept, [](void* v) { delete static_cast<Values*>(v); });
-  return py::array_t<typename Values::value_type>(static_cast<py::ssize_t>(kept->size()), kept->data(), owner);
 }
 
 // A column of texts as pandas reads it: objects, NaN for a missing text;
@@ -626,30 +730,26 @@ py::tuple frame_of(FrameRows& rows, const Missing& missing) {
   const std::size_t row_count = rows.rows();
   const std::size_t blocks_per_column = (row_count + block_rows - 1) / block_rows;
   std::vector<ReadNumbers> read(columns.size());
-  std::vector<ReadNumbers> block_flags(numeric.size() * blocks_per_column);
+  std::vector<NumbersForm> block_forms(numeric.size() * blocks_per_column);
   {
     py::gil_scoped_release unlocked;
     for (const std::size_t c : numeric) read[c].values.resize(row_count);
     std::atomic<std::size_t> next_block{0};
     auto work = [&] {
-      for (std::size_t k; (k = next_block++) < block_flags.size();) {
+      for (std::size_t k; (k = next_block++) < block_forms.size();) {
         const std::size_t c = numeric[k / blocks_per_column];
         const std::size_t first = (k % blocks_per_column) * block_rows;
-        block_flags[k] = read_rows(columns[c], first, std::min(row_count, first + block_rows), missing,
+        block_forms[k] = read_rows(columns[c], first, std::min(row_count, first + block_rows), missing,
                                    read[c].values.data());
       }
     };
     const std::size_t threads = std::max<std::size_t>(
-        1, std::min<std::size_t>(block_flags.size(), std::thread::hardware_concurrency()));
+        1, std::min<std::size_t>(block_forms.size(), std::thread::hardware_concurrency()));
     std::vector<std::thread> workers;
     for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
     work();
     for (std::thread& worker : workers) worker.join();
-    for (std::size_t k = 0; k < block_flags.size(); ++k) {
-      ReadNumbers& column = read[numeric[k / blocks_per_column]];
-      column.is_whole = column.is_whole && block_flags[k].is_whole;
-      column.is_for_pandas = column.is_for_pandas || block_flags[k].is_for_pandas;
-    }
+    for (std::size_t k = 0; k < block_forms.size(); ++k) read[numeric[k / blocks_per_column]].form.join(block_forms[k]);
   }
   py::list values;
   for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -657,12 +757,12 @@ py::tuple frame_of(FrameRows& rows, const Missing& missing) {
       // A CSV of its header alone: every column of objects.
       values.append(py::array(py::dtype("O"), std::vector<py::ssize_t>{0}));
     } else if (std::find(numeric.begin(), numeric.end(), c) != numeric.end()) {
-      if (read[c].is_for_pandas)
-        values.append(csv_lines_of(columns[c]));
-      else if (read[c].is_whole)
-        values.append(numpy_of(wholes_of(columns[c], read[c].values)));
-      else
-        values.append(numpy_of(std::move(read[c].values)));
+      std::string field;
+      py::object array = numbers_array(std::move(read[c].values), read[c].form, [&](std::size_t i) -> std::string_view {
+        csv_text(columns[c], i, field);
+        return field;
+      });
+      values.append(array.is_none() ? py::object(csv_lines_of(columns[c])) : array);
     } else {
       values.append(read_texts(columns[c], missing));
     }
@@ -736,14 +836,25 @@ std::vector<std::optional<float>> marginal_gains(const std::vector<float>& gains
 // a whole number, float64 otherwise; None when pandas is to read it.
 py::object read_fields(const std::vector<std::string>& fields, const std::vector<std::string>& missing_texts) {
   const Missing missing(missing_texts);
-  std::vector<double> values;
-  bool is_whole = true, is_for_pandas = false;
-  for (const std::string& field : fields) values.push_back(read_number(field, missing, is_whole, is_for_pandas));
-  if (is_for_pandas) return py::none();
-  if (!is_whole || fields.empty()) return numpy_of(std::move(values));
-  std::vector<std::int64_t> wholes;
-  for (const std::string& field : fields) wholes.push_back(*csv_reader_whole(field));
-  return numpy_of(std::move(wholes));
+  Doubles values;
+  NumbersForm form;
+  for (const std::string& field : fields) values.push_back(read_number(field, missing, form));
+  return numbers_array(std::move(values), form, [&](std::size_t i) -> std::string_view { return fields[i]; });
+}
+
+// A column of singles read as the frame reads a figure's (%.9g) or, with
+// `are_inputs`, an input's (the shortest decimal): int64 or float64 as
+// pandas.read_csv reads the program's CSV of them; NaN an empty field.
+py::object read_singles(const std::vector<float>& singles, bool are_inputs, const std::vector<std::string>& missing_texts) {
+  const Missing missing(missing_texts);
+  TakenColumn column{are_inputs ? TakenColumn::Kind::input_single : TakenColumn::Kind::single, nullptr, singles, {}, {}, {}, {}};
+  Doubles values(singles.size());
+  const NumbersForm form = read_rows(column, 0, singles.size(), missing, values.data());
+  std::string field;
+  return numbers_array(std::move(values), form, [&](std::size_t i) -> std::string_view {
+    csv_text(column, i, field);
+    return field;
+  });
 }
 
 std::vector<std::string> input_names() {
@@ -770,5 +881,8 @@ PYBIND11_MODULE(_corvale, m) {
   m.def("read_fields", &corvale::read_fields, py::arg("fields"), py::arg("missing_texts"),
         "A column of CSV fields read as a frame's numbers are, as pandas.read_csv reads them: int64 when each is a "
         "whole number, float64 otherwise; None when pandas is to read it itself.");
+  m.def("read_singles", &corvale::read_singles, py::arg("singles"), py::arg("are_inputs"), py::arg("missing_texts"),
+        "A column of singles read as a frame's figures (or, with are_inputs, its inputs) are, as pandas.read_csv "
+        "reads the program's CSV of them: int64 or float64; NaN an empty field.");
   m.def("input_names", &corvale::input_names, "The inputs a study sets, in the order of the screen.");
 }

@@ -119,21 +119,36 @@ def test_fields_are_read_as_read_csv_reads_them():
     # widened.
     rng = np.random.default_rng(7)
     singles = rng.integers(0, 2**32, 60000, dtype=np.uint64).astype(np.uint32).view(np.float32)
-    singles = singles[np.isfinite(singles)]
+    singles = np.concatenate([singles[np.isfinite(singles)], rng.uniform(0, 1e7, 20000).astype(np.float32),
+                              np.float32([0.0, -0.0, 1.0, 1e9, 999999999.0, 0.1, 2.5e-5, 7560083.0, np.inf])])
+    # (Below 2^24, where an input's decimal is its shortest digits.)
+    inputs = singles[np.abs(singles) < 2.0**24][:10000]
     doubles = rng.standard_normal(5000) * 10.0 ** rng.integers(-300, 300, 5000)
+    wholes = np.float32([0.0, -0.0, 1.0, 7560083.0, 999999936.0, np.nan])
+    positional = lambda v: "0" if v == 0 else np.format_float_positional(v, trim="-")
     cases = [
-        ("singles of every exponent, %.9g", ["%.9g" % v for v in singles.tolist()]),
-        ("singles' shortest decimals without an exponent, below 2^63",
-         [np.format_float_positional(v, trim="-") for v in singles[np.abs(singles) < 2.0**63][:5000]]),
+        ("figures: singles of every exponent as %.9g", ["%.9g" % v for v in singles.tolist()],
+         lambda: corvale._corvale.read_singles(singles, False, corvale._MISSING)),
+        ("inputs: singles' shortest decimals without an exponent", [positional(v) for v in inputs],
+         lambda: corvale._corvale.read_singles(inputs, True, corvale._MISSING)),
+        ("whole figures and a missing one", ["%.9g" % v for v in wholes[:-1].tolist()] + [""],
+         lambda: corvale._corvale.read_singles(wholes, False, corvale._MISSING)),
+        ("whole figures", ["%.9g" % v for v in wholes[:-1].tolist()],
+         lambda: corvale._corvale.read_singles(wholes[:-1], False, corvale._MISSING)),
+    ]
+    fields = [
         ("doubles' shortest decimals", [repr(v) for v in doubles.tolist()]),
         ("digits past 17 and exponents past 308", ["12345678901234567890.5", "0.000000000000000000012345678901",
                                                    "1.5e-320", "2e-700", "1e308", " 12.5 "]),
         ("whole numbers", ["0", "-0", "7560083", "+12", "9223372036854775807", "-9223372036854775808"]),
         ("missing and infinite", ["", "nan", "-nan", "inf", "-Infinity", "1", "-0"]),
+        ("whole numbers and missing ones", ["-0", "", "1", "nan", "9007199254740993", "-12345678901234567"]),
     ]
-    for name, fields in cases:
-        expected = read_csv_column(fields)
-        got = corvale._corvale.read_fields(fields, corvale._MISSING)
+    cases += [(name, texts, lambda texts=texts: corvale._corvale.read_fields(texts, corvale._MISSING))
+              for name, texts in fields]
+    for name, texts, read in cases:
+        expected = read_csv_column(texts)
+        got = read()
         assert got is not None, name
         assert got.dtype == expected.dtype, name
         # Bit for bit: -0 and every last place.
