@@ -12,12 +12,15 @@
 // the frame is built of them as pandas.read_csv reads the program's CSV:
 // each field's text as the CSV writes it, read by the rules of pandas'
 // default reader (its digits gathered into a double, then scaled by a power
-// of ten, which is not always the double nearest the text), a column of
-// whole numbers with no empty field int64, a column of texts (the label,
-// the statuses) objects with NaN for an empty or missing field, one that is
-// all empty float64 NaN. A column of texts that pandas could read as numbers
-// or truth values is handed back as CSV for pandas to read itself. Numbers
-// are read on several threads after the run, without the interpreter's lock.
+// of ten, which is not always the double nearest the text; a figure's
+// %.9g digits are found from its single without the text), a column of
+// whole numbers int64 (float64 of the whole numbers where a field is
+// empty), a column of texts (the label, the statuses) objects with NaN for
+// an empty or missing field, one that is all empty float64 NaN. A column
+// that pandas would read otherwise (texts that are all numbers or truth
+// values, a whole number beyond int64) is handed back as CSV for pandas to
+// read itself. Numbers are read on several threads after the run, without
+// the interpreter's lock.
 //
 // Interrupts. For a run on the interpreter's main thread SIGINT has a
 // handler of the run's own, which only notes it, so that no handler the

@@ -178,9 +178,9 @@ def test_labels_are_read_as_read_csv_reads_them(tmp_path):
                                obj=name)
 
 
-def test_no_file_is_written(monkeypatch):
+def test_no_table_goes_through_a_file(monkeypatch):
     def refused(*args, **kwargs):
-        raise AssertionError("a file was made")
+        raise AssertionError("a temporary file was asked for")
     for name in ("TemporaryFile", "NamedTemporaryFile", "SpooledTemporaryFile", "mkstemp", "mkdtemp"):
         monkeypatch.setattr(tempfile, name, refused)
     frame = pd.read_csv(YEAR)
