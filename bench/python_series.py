@@ -2,7 +2,9 @@
 """The Python module against the program on the same studies: the time of
 corvale.series (a frame in, a frame out) against the program run on the
 file with its CSV read back by pandas, and the peak memory of each, each
-way in a fresh interpreter (median of 3 for the time).
+way in a fresh interpreter (median of 3 for the time), and the ratio of the
+two times. The goal: corvale.series of a million rows in at most half the
+time of the program and pandas.read_csv (a ratio of 0.5 or less).
 
     python3 bench/series_rows.py 1000000 > /tmp/rows1m.csv
     /usr/bin/python3 bench/python_series.py build/bench [/tmp/rows1m.csv]
@@ -53,13 +55,13 @@ def main():
                  "args": ["--change", "intake_temp_f=20", "--max-power"]})]
     if len(sys.argv) > 2:
         studies.append(("a million rows of nine columns", sys.argv[2], {"module": {}, "args": []}))
-    print("| study | rows | corvale.series | program and pandas.read_csv |")
-    print("|---|---|---|---|")
+    print("| study | rows | corvale.series | program and pandas.read_csv | ratio |")
+    print("|---|---|---|---|---|")
     for name, path, options in studies:
         module = measure("module", build, path, options)
         program = measure("program", build, path, options)
-        print("| %s | %d | %.2f s, %.0f MB | %.2f s, %.0f MB |" % (name, module[2], module[0], module[1], program[0],
-                                                                    program[1]))
+        print("| %s | %d | %.2f s, %.0f MB | %.2f s, %.0f MB | %.2f |" % (name, module[2], module[0], module[1],
+                                                                          program[0], program[1], module[0] / program[0]))
 
 
 if __name__ == "__main__":

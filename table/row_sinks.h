@@ -99,6 +99,26 @@ class TotalsSink final : public RowSink {
   ChangedTotals changed_;
 };
 
+// The CSV rows of a run taken by the program that runs it instead of
+// written (the Python module builds its frame of them): given the columns
+// before the first row, then each row's line in order, on the run's thread.
+class CsvRowTaker {
+ public:
+  virtual ~CsvRowTaker() = default;
+  virtual void start(const TableLayout& layout) = 0;
+  virtual void take(const TableLine& line) = 0;
+};
+
+// The rows handed to a CsvRowTaker.
+class TakenCsvSink final : public RowSink {
+ public:
+  TakenCsvSink(const TableLayout& layout, CsvRowTaker& taker) : taker_(taker) { taker_.start(layout); }
+  void take(const StudyPoint& point, SolvedPoint& solved) override { taker_.take(table_line_of(point, solved)); }
+
+ private:
+  CsvRowTaker& taker_;
+};
+
 // The chart's points.
 class ChartSink final : public RowSink {
  public:

@@ -140,12 +140,6 @@ std::string setting_text(const OperatorInput& input, float value) {
   return std::string(input.name) + " " + shortest_single(value);
 }
 
-bool is_input_column(const TableColumn& c) {
-  using Source = TableColumn::Source;
-  return c.source == Source::point_input || c.source == Source::changed_input || c.source == Source::fitted_input ||
-         c.source == Source::fit_low || c.source == Source::fit_high;
-}
-
 // The masks of the columns from `first` on parsed once, for every row (a
 // label has no mask).
 void parse_masks(TableLayout& layout, std::size_t first) {
@@ -154,6 +148,12 @@ void parse_masks(TableLayout& layout, std::size_t first) {
 }
 
 }  // namespace
+
+bool is_input_column(const TableColumn& c) {
+  using Source = TableColumn::Source;
+  return c.source == Source::point_input || c.source == Source::changed_input || c.source == Source::fitted_input ||
+         c.source == Source::fit_low || c.source == Source::fit_high;
+}
 
 TableLayout table_layout(const TableRequest& request, const Series* series) {
   TableLayout layout;

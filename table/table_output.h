@@ -171,6 +171,10 @@ std::string row_status(const TableRow& row);
 // label, the hours, the binding limit).
 std::optional<float> column_value(const TableColumn& column, const TableLine& line);
 
+// Whether a column holds an input's value, whose CSV field is the shortest
+// decimal of its single (a figure's is %.9g).
+bool is_input_column(const TableColumn& column);
+
 // The text fields of a line before alignment, one per column (empty where
 // there is no figure), as format_using renders them.
 std::vector<std::string> text_fields(const TableLayout& layout, const TableLine& line);

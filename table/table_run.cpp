@@ -105,7 +105,7 @@ void check_points(PointSource& points, const PointSolver& solver, const SolveInt
 // Writes the table: preamble, rows, totals. Throws TableIoError.
 void write_table(const TableRequest& request, const PlantState& start, const StudySource& source,
                  const TableLayout& layout, const PointSolver& solver, TablePlot* plot, const SolveInterrupt& interrupt,
-                 std::ostream& out) {
+                 CsvRowTaker* rows, std::ostream& out) {
   const Series* series = source.series ? &*source.series : nullptr;
   TableOutput output(out);
   const bool has_row_lines = !(series && request.wants_totals_only);
@@ -114,7 +114,8 @@ void write_table(const TableRequest& request, const PlantState& start, const Stu
   std::vector<std::unique_ptr<RowSink>> sinks;
   if (!request.sweeps.empty()) sinks.push_back(std::make_unique<MarginalSink>(static_cast<int>(request.sweeps.size()) - 1));
   if (plot) sinks.push_back(std::make_unique<ChartSink>(*plot));
-  if (has_row_lines && request.is_csv) sinks.push_back(std::make_unique<CsvSink>(layout, output));
+  if (has_row_lines && request.is_csv && rows) sinks.push_back(std::make_unique<TakenCsvSink>(layout, *rows));
+  if (has_row_lines && request.is_csv && !rows) sinks.push_back(std::make_unique<CsvSink>(layout, output));
   if (has_row_lines && !request.is_csv) sinks.push_back(std::make_unique<TextSink>(layout, output));
   if (series && (!request.is_csv || request.wants_totals_only))
     sinks.push_back(std::make_unique<TotalsSink>(output, request.is_csv, request.has_changes(), has_row_lines));
@@ -122,7 +123,7 @@ void write_table(const TableRequest& request, const PlantState& start, const Stu
   // written stops the run before any point is solved.
   output.write(table_preamble(request, start, series));
   output.flush();
-  if (has_row_lines && request.is_csv) output.write(csv_heading(layout));
+  if (has_row_lines && request.is_csv && !rows) output.write(csv_heading(layout));
   // The points a batch at a time: solved side by side, then taken by the
   // sinks here, in order.
   PointSource& points = *source.points;
@@ -143,7 +144,7 @@ void write_table(const TableRequest& request, const PlantState& start, const Stu
 
 // The command, its series from a file or from memory.
 int run_checked(std::span<const std::string_view> args, const SeriesFeed* frame, const SolveInterrupt& interrupt,
-                std::ostream& out, std::ostream& err) {
+                CsvRowTaker* rows, std::ostream& out, std::ostream& err) {
   TableRequest request;
   PlantState start;
   StudySource source;
@@ -201,7 +202,7 @@ int run_checked(std::span<const std::string_view> args, const SeriesFeed* frame,
     }
   }
   try {
-    write_table(request, start, source, layout, solvers.top(), plot ? &*plot : nullptr, interrupt, out);
+    write_table(request, start, source, layout, solvers.top(), plot ? &*plot : nullptr, interrupt, rows, out);
   } catch (const TableIoError& e) {
     // The run stops here; the chart, never drawn, leaves no file behind.
     plot.reset();
@@ -225,9 +226,9 @@ int run_checked(std::span<const std::string_view> args, const SeriesFeed* frame,
 // The command, memory that runs out (a limit on the process's memory that
 // its threads have filled) a run that fails, not an end without a word.
 int run_study(std::span<const std::string_view> args, const SeriesFeed* frame, const SolveInterrupt& interrupt,
-              std::ostream& out, std::ostream& err) {
+              CsvRowTaker* rows, std::ostream& out, std::ostream& err) {
   try {
-    return run_checked(args, frame, interrupt, out, err);
+    return run_checked(args, frame, interrupt, rows, out, err);
   } catch (const std::bad_alloc&) {
     err << "corvale-table: " << table_out_of_memory_text << '\n';
     return table_status_write_error;
@@ -237,16 +238,21 @@ int run_study(std::span<const std::string_view> args, const SeriesFeed* frame, c
 }  // namespace
 
 int run_table(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
-  return run_study(args, nullptr, {}, out, err);
+  return run_study(args, nullptr, {}, nullptr, out, err);
 }
 
 int run_table(std::span<const std::string_view> args, const SeriesFeed& frame, std::ostream& out, std::ostream& err) {
-  return run_study(args, &frame, {}, out, err);
+  return run_study(args, &frame, {}, nullptr, out, err);
 }
 
 int run_table(std::span<const std::string_view> args, const SeriesFeed* frame, const SolveInterrupt& interrupt,
               std::ostream& out, std::ostream& err) {
-  return run_study(args, frame, interrupt, out, err);
+  return run_study(args, frame, interrupt, nullptr, out, err);
+}
+
+int run_table(std::span<const std::string_view> args, const SeriesFeed* frame, const SolveInterrupt& interrupt,
+              CsvRowTaker* rows, std::ostream& out, std::ostream& err) {
+  return run_study(args, frame, interrupt, rows, out, err);
 }
 
 }  // namespace corvale

@@ -49,4 +49,10 @@ int run_table(std::span<const std::string_view> args, const SeriesFeed& frame, s
 int run_table(std::span<const std::string_view> args, const SeriesFeed* frame, const SolveInterrupt& interrupt,
               std::ostream& out, std::ostream& err);
 
+// The same, a CSV table's rows (not its totals) handed to `rows`, when not
+// null, instead of written to `out` with their header.
+class CsvRowTaker;
+int run_table(std::span<const std::string_view> args, const SeriesFeed* frame, const SolveInterrupt& interrupt,
+              CsvRowTaker* rows, std::ostream& out, std::ostream& err);
+
 }  // namespace corvale

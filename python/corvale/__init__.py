@@ -25,14 +25,15 @@ solved with KeyboardInterrupt. Nothing is printed, and no file is left
 behind.
 """
 
+import io as _io
 import math as _math
 import os as _os
 import re as _re
-import tempfile as _tempfile
 from collections.abc import Mapping as _Mapping
 
 import numpy as _np
 import pandas as _pd
+from pandas._libs.parsers import STR_NA_VALUES as _NA_TEXTS
 
 from . import _corvale
 
@@ -41,6 +42,8 @@ __all__ = ["solve", "series", "totals", "sweep", "input_names"]
 # The name a frame is given in the run's messages.
 _FRAME = "frame"
 _INPUTS = tuple(_corvale.input_names())
+# The texts pandas.read_csv reads as missing.
+_MISSING = sorted(_NA_TEXTS)
 # Options given as NAME=VALUE pairs, one option per pair; those whose names
 # are inputs.
 _PAIR_OPTIONS = ("change", "change_to", "tolerance", "uncertainty")
@@ -258,22 +261,35 @@ def _message(err, columns, args):
     return text
 
 
+def _read_column(values):
+    """A column handed back as CSV lines "0,FIELD": its field as pandas
+    reads it."""
+    if isinstance(values, bytes):
+        return _pd.read_csv(_io.BytesIO(values), header=None)[1].to_numpy()
+    return values
+
+
 def _table(args, frame=None):
-    """The run's CSV table, read back by pandas as a file of it would be."""
+    """The run's CSV table as pandas.read_csv reads it, built from the rows
+    the run solved (the totals read from their CSV); nothing is written to a
+    file."""
     columns = None
     words = [text for texts, _ in args for text in texts]
     if frame is not None:
         columns = _frame_columns(frame)
         words = ["--series", _FRAME] + words
-    # A file with no name: whatever ends the call, none is left behind.
-    with _tempfile.TemporaryFile() as out:
-        status, err = _corvale.run(words + ["--csv"], columns, out.fileno())
-        if status == 2:
-            raise ValueError(_message(err, columns, args))
-        if status != 0:
-            raise OSError(_message(err, columns, args))
-        out.seek(0)
-        return _pd.read_csv(out)
+    status, err, out, rows = _corvale.run(words + ["--csv"], columns, _MISSING)
+    if status == 2:
+        raise ValueError(_message(err, columns, args))
+    if status != 0:
+        raise OSError(_message(err, columns, args))
+    if rows is None:
+        return _pd.read_csv(_io.BytesIO(out))
+    heading, values = rows
+    # The names as pandas reads the header (a name given twice made unique).
+    names = _pd.read_csv(_io.StringIO(heading)).columns
+    # The columns as they are, not copied into blocks.
+    return _pd.DataFrame({name: _read_column(v) for name, v in zip(names, values)}, copy=False)
 
 
 def _row_dict(table):

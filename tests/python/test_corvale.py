@@ -1,10 +1,12 @@
 """The Python module against the program: the same tables, value for value,
 as pandas reads the program's CSV back, and the same messages."""
 
+import io
 import os
 import signal
 import subprocess
 import sys
+import tempfile
 import textwrap
 import time
 
@@ -104,6 +106,87 @@ def test_whole_number_labels_come_back_exactly(tmp_path):
     path.write_text("id,intake_temp_f\n1767225600000000001,50\n-2,60\n")
     pdt.assert_frame_equal(corvale.series(pd.read_csv(path), label="id"),
                            tool_csv(tmp_path, ["--series", str(path), "--label", "id"]), check_exact=True)
+
+
+def read_csv_column(fields):
+    """pandas.read_csv of a CSV whose second column holds these fields."""
+    return pd.read_csv(io.StringIO("i,x\n" + "".join("0,%s\n" % f for f in fields)))["x"].to_numpy()
+
+
+def test_fields_are_read_as_read_csv_reads_them():
+    # pandas' default reader is not the nearest double to every text (a
+    # single's %.9g of a large or small exponent), nor is the single
+    # widened.
+    rng = np.random.default_rng(7)
+    singles = rng.integers(0, 2**32, 60000, dtype=np.uint64).astype(np.uint32).view(np.float32)
+    singles = np.concatenate([singles[np.isfinite(singles)], rng.uniform(0, 1e7, 20000).astype(np.float32),
+                              np.float32([0.0, -0.0, 1.0, 1e9, 999999999.0, 0.1, 2.5e-5, 7560083.0, np.inf])])
+    # (Below 2^24, where an input's decimal is its shortest digits.)
+    inputs = singles[np.abs(singles) < 2.0**24][:10000]
+    doubles = rng.standard_normal(5000) * 10.0 ** rng.integers(-300, 300, 5000)
+    wholes = np.float32([0.0, -0.0, 1.0, 7560083.0, 999999936.0, np.nan])
+    positional = lambda v: "0" if v == 0 else np.format_float_positional(v, trim="-")
+    cases = [
+        ("figures: singles of every exponent as %.9g", ["%.9g" % v for v in singles.tolist()],
+         lambda: corvale._corvale.read_singles(singles, False, corvale._MISSING)),
+        ("inputs: singles' shortest decimals without an exponent", [positional(v) for v in inputs],
+         lambda: corvale._corvale.read_singles(inputs, True, corvale._MISSING)),
+        ("whole figures and a missing one", ["%.9g" % v for v in wholes[:-1].tolist()] + [""],
+         lambda: corvale._corvale.read_singles(wholes, False, corvale._MISSING)),
+        ("whole figures", ["%.9g" % v for v in wholes[:-1].tolist()],
+         lambda: corvale._corvale.read_singles(wholes[:-1], False, corvale._MISSING)),
+    ]
+    fields = [
+        ("doubles' shortest decimals", [repr(v) for v in doubles.tolist()]),
+        ("digits past 17 and exponents past 308", ["12345678901234567890.5", "0.000000000000000000012345678901",
+                                                   "1.5e-320", "2e-700", "1e308", " 12.5 "]),
+        ("whole numbers", ["0", "-0", "7560083", "+12", "9223372036854775807", "-9223372036854775808"]),
+        ("missing and infinite", ["", "nan", "-nan", "inf", "-Infinity", "1", "-0"]),
+        ("whole numbers and missing ones", ["-0", "", "1", "nan", "9007199254740993", "-12345678901234567"]),
+    ]
+    cases += [(name, texts, lambda texts=texts: corvale._corvale.read_fields(texts, corvale._MISSING))
+              for name, texts in fields]
+    for name, texts, read in cases:
+        expected = read_csv_column(texts)
+        got = read()
+        assert got is not None, name
+        assert got.dtype == expected.dtype, name
+        # Bit for bit: -0 and every last place.
+        assert np.array_equal(got.view(np.int64), expected.view(np.int64)), name
+    # What pandas reads otherwise than as numbers, it reads itself: a whole
+    # number beyond int64 (unsigned, or text), a text.
+    for fields in (["1", "18446744073709551615"], ["1", "123456789012345678901"], ["1", "x"]):
+        assert corvale._corvale.read_fields(fields, corvale._MISSING) is None, fields
+
+
+def test_labels_are_read_as_read_csv_reads_them(tmp_path):
+    cases = [
+        ("texts and missing texts", ["NA", "x", "null", "y"]),
+        ("truth values", ["True", "False", "true", "FALSE"]),
+        ("numbers", ["1", "2.5", "3", "4"]),
+        ("infinities and missing", ["inf", "-Infinity", "1e5", "nan"]),
+        ("blanks around", [" 1", "2 ", "a b", "c"]),
+        ("quoted", ['a,"b"', "c\nd", "e", "f"]),
+        ("all missing", ["NA", "NaN", "null", "n/a"]),
+    ]
+    for name, labels in cases:
+        frame = pd.DataFrame({"time": pd.Series(labels, dtype=object), "intake_temp_f": [40.0, 50.5, 60.25, 70.125]})
+        path = tmp_path / "labelled.csv"
+        frame.to_csv(path, index=False)
+        pdt.assert_frame_equal(corvale.series(frame, label="time"),
+                               tool_csv(tmp_path, ["--series", str(path), "--label", "time"]), check_exact=True,
+                               obj=name)
+
+
+def test_no_table_goes_through_a_file(monkeypatch):
+    def refused(*args, **kwargs):
+        raise AssertionError("a temporary file was asked for")
+    for name in ("TemporaryFile", "NamedTemporaryFile", "SpooledTemporaryFile", "mkstemp", "mkdtemp"):
+        monkeypatch.setattr(tempfile, name, refused)
+    frame = pd.read_csv(YEAR)
+    assert len(corvale.series(frame, change={"intake_temp_f": 2})) == len(frame)
+    assert corvale.totals(frame)["hours"] == 8760
+    assert len(corvale.sweep(intake_temp_f=(29, 100, 0.5))) == 143
 
 
 def test_bad_frames_raise_the_programs_message(tmp_path):
