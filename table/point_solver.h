@@ -68,6 +68,8 @@ class MaxPowerSolver final : public PointSolver {
   bool checks_points() const override { return false; }
   void check(const StudyPoint&, const PointSource&) const override {}
   void solve(const StudyPoint& point, SolvedPoint& solved) const override;
+  // The searcher, and its memory of answers, the run's threads share.
+  const PowerSearcher& searcher() const { return searcher_; }
 
  private:
   PowerSearcher searcher_;
