@@ -6,11 +6,11 @@
 // of the batch before, reads the next), which then joins them (finish).
 // The thread that solves a point also makes its row's text, when the run
 // gives a way to (PointFinish), so that formatting is spread over the
-// threads as solving is. A point's solution depends on that point
-// alone (solvers hold no state between points), so which thread solved it
-// changes nothing in it; the sinks then take the points on the calling
-// thread in their order, and the table is the same for every number of
-// jobs.
+// threads as solving is. A point's solution depends on that point alone
+// (what a solver remembers, the highest power's answers, is exact), so
+// which thread solved it changes nothing in it; the sinks then take the
+// points on the calling thread in their order, and the table is the same
+// for every number of jobs.
 //
 // With one job no thread is started: the calling thread solves the points
 // one after another. Workers are started once, live as long as the object,
