@@ -106,14 +106,14 @@ void ParallelSolve::work(std::size_t thread) {
 // that comes back is the one a single thread would meet. An interrupt moves
 // it to the batch's start.
 void ParallelSolve::solve_taken(PointBatch& batch, std::size_t thread, const SolveInterrupt* interrupt) {
-  const std::size_t threads = workers_.size() + 1;
+  const std::size_t thread_count = threads();
   std::size_t at = next_point_.load(std::memory_order_relaxed);
   for (;;) {
     std::size_t end = 0;
     do {
       end = first_failed_.load(std::memory_order_relaxed);
       if (at >= end) return;
-      end = std::min(end, at + std::max<std::size_t>(1, (batch.size() - at) / (2 * threads)));
+      end = std::min(end, at + std::max<std::size_t>(1, (batch.size() - at) / (2 * thread_count)));
     } while (!next_point_.compare_exchange_weak(at, end, std::memory_order_relaxed));
     for (; at < end && at < first_failed_.load(std::memory_order_relaxed); ++at) {
       try {

@@ -115,15 +115,15 @@ PowerSearch SearchMemory::find(const SearchKey& key, const Search& search) {
     if (shard.answers.size() >= most_per_shard) std::erase_if(shard.answers, [](const auto& a) { return a.second.is_found; });
     shard.answers.emplace(key, Answer{});
   }
-  int passes = 0;
+  int passes_judged = 0;
   PowerSearch found;
   try {
-    found = search(passes);
+    found = search(passes_judged);
   } catch (...) {
     forget(shard, key);
     throw;
   }
-  return found_by(shard, key, found, passes);
+  return found_by(shard, key, found, passes_judged);
 }
 
 // The same answer by judging every candidate, the definition the search is

@@ -103,13 +103,6 @@ void check_points(PointSource& points, const PointSolver& solver, const SolveInt
   }
 }
 
-template <class Sink>
-Sink& add_sink(std::vector<std::unique_ptr<RowSink>>& sinks, std::unique_ptr<Sink> sink) {
-  Sink& added = *sink;
-  sinks.push_back(std::move(sink));
-  return added;
-}
-
 // Writes the table: preamble, rows, totals. Throws TableIoError.
 void write_table(const TableRequest& request, const PlantState& start, const StudySource& source,
                  const TableLayout& layout, const PointSolver& solver, TablePlot* plot, const SolveInterrupt& interrupt,
@@ -123,8 +116,13 @@ void write_table(const TableRequest& request, const PlantState& start, const Stu
   if (!request.sweeps.empty()) sinks.push_back(std::make_unique<MarginalSink>(static_cast<int>(request.sweeps.size()) - 1));
   if (plot) sinks.push_back(std::make_unique<ChartSink>(*plot));
   RowLineSink* lines = nullptr;
-  if (has_row_lines && request.is_csv) lines = &add_sink(sinks, std::make_unique<CsvSink>(layout, output));
-  if (has_row_lines && !request.is_csv) lines = &add_sink(sinks, std::make_unique<TextSink>(layout, output));
+  if (has_row_lines) {
+    if (request.is_csv)
+      sinks.push_back(std::make_unique<CsvSink>(layout, output));
+    else
+      sinks.push_back(std::make_unique<TextSink>(layout, output));
+    lines = static_cast<RowLineSink*>(sinks.back().get());
+  }
   if (series && (!request.is_csv || request.wants_totals_only))
     sinks.push_back(std::make_unique<TotalsSink>(output, request.is_csv, request.has_changes(), has_row_lines));
   // The preamble goes out at once: a standard output that cannot be
@@ -151,8 +149,10 @@ void write_table(const TableRequest& request, const PlantState& start, const Stu
   PointBatch* batch = &batches[0];
   PointBatch* next = &batches[1];
   bool has_next = fill_batch(points, *batch);
-  if (has_next) solving.start(*batch);
-  if (has_next) has_next = fill_batch(points, *next);
+  if (has_next) {
+    solving.start(*batch);
+    has_next = fill_batch(points, *next);
+  }
   while (batch->size() > 0) {
     const std::exception_ptr failure = solving.finish(*batch, interrupt);
     if (!failure && has_next) solving.start(*next);
