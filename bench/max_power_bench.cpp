@@ -3,7 +3,9 @@
 // core and on all; a warm year whose hours hardly ever repeat (the same
 // shape, unrounded and drifting by 0.00002 F an hour: 8,746 different
 // temperatures), so that few answers can be remembered; and a million rows
-// of as many different temperatures from 65 to 88 F.
+// of as many different temperatures from 65 to 88 F. And the passes the
+// example year's searches make on one job and on 15 (the memory of answers
+// shared by the threads, a point searched once).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,6 +16,13 @@
 #include <vector>
 
 #include "bench/study_runs.h"
+#include "table/parallel_solve.h"
+#include "table/point_batch.h"
+#include "table/point_solver.h"
+#include "table/point_source.h"
+#include "table/series_input.h"
+#include "table/table_point.h"
+#include "table/table_request.h"
 
 namespace corvale {
 namespace {
@@ -60,7 +69,7 @@ const std::string& warm_million_file() {
 void BM_MaxPowerExampleYearPlus20F(benchmark::State& state) {
   bench::run_study(state, {"--series", example_year, "--totals", "--max-power", "--change", "intake_temp_f=20"}, 8760);
 }
-BENCHMARK(BM_MaxPowerExampleYearPlus20F)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaxPowerExampleYearPlus20F)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond);
 
 void BM_MaxPowerYearNoRepeats(benchmark::State& state) {
   bench::run_study(state, {"--series", warm_year_file(), "--totals", "--max-power"}, 8760);
@@ -71,6 +80,34 @@ void BM_MaxPowerMillionRows(benchmark::State& state) {
   bench::run_study(state, {"--series", warm_million_file(), "--totals", "--max-power"}, 1000000);
 }
 BENCHMARK(BM_MaxPowerMillionRows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The example year 20 F warmer solved as the run solves it, its searches'
+// passes counted (passes: of the run; searches: points searched).
+void BM_MaxPowerExampleYearPasses(benchmark::State& state) {
+  const std::vector<std::string_view> args = {"--series", example_year, "--totals", "--max-power", "--change",
+                                              "intake_temp_f=20"};
+  const TableRequest request = parse_table_args(args);
+  const PlantState start = table_start_state(request);
+  double passes = 0, searches = 0;
+  for (auto _ : state) {
+    SeriesInput input(request.series_path, SeriesOptions{});
+    input.check(nullptr);
+    SeriesSource source(input, request.series_path);
+    const MaxPowerSolver max_power(start, request.limits);
+    const ChangedSolver changed(max_power, max_power, start, request.changes);
+    ParallelSolve solving(changed, static_cast<int>(state.range(0)));
+    PointBatch batch;
+    source.rewind();
+    while (fill_batch(source, batch))
+      if (solving.solve(batch)) state.SkipWithError("a row's solve threw");
+    passes = static_cast<double>(max_power.searcher().memory().passes());
+    searches = static_cast<double>(max_power.searcher().memory().searches());
+  }
+  state.counters["passes"] = passes;
+  state.counters["searches"] = searches;
+  state.counters["jobs"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_MaxPowerExampleYearPasses)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace corvale

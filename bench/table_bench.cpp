@@ -4,7 +4,9 @@
 // series: a year of hourly intake temperatures (8,760 rows, the seasonal
 // and daily swing of examples/make_year.py) read from its file, solved and
 // written with its totals, and a million rows of the same (the year
-// repeated); per row, to set against a sweep point.
+// repeated); per row, to set against a sweep point. And a million rows far
+// from design as CSV, text and totals on one job and on 15, the ratio of
+// their wall times what the threads give.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "table/table_point.h"
 #include "table/table_request.h"
 #include "table/table_run.h"
+#include "bench/study_runs.h"
 
 namespace corvale {
 namespace {
@@ -136,8 +139,8 @@ BENCHMARK(BM_SeriesMillionRowsText)->Unit(benchmark::kMillisecond)->Iterations(2
 
 // A million rows of all nine columns on one thread and on every processor
 // (the argument is --jobs; in wall time, since the workers' time is not
-// the calling thread's): as text, whose formatting stays on the calling
-// thread, and as totals alone and with a changed case, where solving is
+// the calling thread's): as text, whose lines are made by the threads
+// that solve them, and as totals alone and with a changed case, where solving is
 // most of the work.
 const int every_processor = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
@@ -164,6 +167,43 @@ BENCHMARK(BM_SeriesMillionRowsChangedTotalsJobs)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
+
+// A million rows far from design, each a point of its own: intake 40 to
+// 100 F, flow 150,000 to 450,000 gpm, cleanliness 0.5 to 1, power 0.25 to
+// 1, recirculation up to 0.3, drawn from a fixed seed.
+const std::string& far_from_design_file() {
+  static const std::string path = [] {
+    std::string name = "/tmp/corvale_bench_far_from_design.csv";
+    std::ofstream file(name, std::ios::binary | std::ios::trunc);
+    file << "time,intake_temp_f,circ_gpm,cleanliness,power_level,recirc_frac\n";
+    std::mt19937_64 random(2);
+    auto within = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+    for (long row = 0; row < 1000000; ++row) {
+      char line[128];
+      std::snprintf(line, sizeof line, "h%ld,%.1f,%.0f,%.3f,%.3f,%.5f\n", row, within(40, 100), within(150000, 450000),
+                    within(0.5, 1), within(0.25, 1), within(0.00001, 0.3));
+      file << line;
+    }
+    return name;
+  }();
+  return path;
+}
+
+// Range: the jobs.
+void BM_FarFromDesignMillionCsv(benchmark::State& state) {
+  bench::run_study(state, {"--series", far_from_design_file(), "--csv"}, 1000000);
+}
+BENCHMARK(BM_FarFromDesignMillionCsv)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_FarFromDesignMillionText(benchmark::State& state) {
+  bench::run_study(state, {"--series", far_from_design_file()}, 1000000);
+}
+BENCHMARK(BM_FarFromDesignMillionText)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_FarFromDesignMillionTotals(benchmark::State& state) {
+  bench::run_study(state, {"--series", far_from_design_file(), "--totals"}, 1000000);
+}
+BENCHMARK(BM_FarFromDesignMillionTotals)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // The same intake temperatures as a sweep: the cost of one sweep point
 // written as text, against which a series row is measured.

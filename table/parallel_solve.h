@@ -1,11 +1,16 @@
 // A study's points solved on several threads, a batch at a time: the
 // calling thread and jobs - 1 workers take the batch's points in order, a
 // run of the next ones not yet taken at a time, and solve each into that
-// point's own solution, until none is left. A point's solution depends on that point
-// alone (solvers hold no state between points), so which thread solved it
-// changes nothing in it; the sinks then take the points on the calling
-// thread in their order, and the table is the same for every number of
-// jobs.
+// point's own solution, until none is left. The workers can be handed a
+// batch (start) while the calling thread does other work (takes the rows
+// of the batch before, reads the next), which then joins them (finish).
+// The thread that solves a point also makes its row's text, when the run
+// gives a way to (PointFinish), so that formatting is spread over the
+// threads as solving is. A point's solution depends on that point alone
+// (what a solver remembers, the highest power's answers, is exact), so
+// which thread solved it changes nothing in it; the sinks then take the
+// points on the calling thread in their order, and the table is the same
+// for every number of jobs.
 //
 // With one job no thread is started: the calling thread solves the points
 // one after another. Workers are started once, live as long as the object,
@@ -26,7 +31,7 @@
 // limit on its memory, as `ulimit -v` sets, is filled by the stacks of
 // threads first); without that room it solves on the calling thread alone.
 //
-// An interrupt, when given, is asked on the calling thread before the batch
+// An interrupt, when given, is asked on the calling thread as it joins a batch
 // and after each point it solves; when it answers true, every thread stops
 // at the point it is solving and the batch comes back empty with
 // SolveInterrupted.
@@ -39,6 +44,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -64,10 +70,17 @@ class SolveInterrupted : public std::exception {
   const char* what() const noexcept override { return "interrupted"; }
 };
 
+// What the thread that solved a point does next with it: makes its row's
+// bytes. `thread`: 0 for the calling thread, 1 up for the workers, below
+// threads().
+using PointFinish =
+    std::function<void(std::size_t thread, const StudyPoint& point, const SolvedPoint& solved, std::string& bytes)>;
+
 class ParallelSolve {
  public:
   // `jobs`: threads to solve on, the calling one among them, at least 1.
-  ParallelSolve(const PointSolver& solver, int jobs);
+  // `finish`, when given, follows each point's solve on its thread.
+  ParallelSolve(const PointSolver& solver, int jobs, PointFinish finish = {});
   ~ParallelSolve();
   ParallelSolve(const ParallelSolve&) = delete;
   ParallelSolve& operator=(const ParallelSolve&) = delete;
@@ -79,17 +92,28 @@ class ParallelSolve {
   // SolveInterrupted returned.
   std::exception_ptr solve(PointBatch& batch, const SolveInterrupt& interrupt = {});
 
+  // The same in two halves: start() hands `batch` to the workers, who
+  // begin on it at once; finish() joins them on the calling thread and
+  // returns what solve() returns. One batch at a time is started, and
+  // neither it nor its size changes until finish() returns.
+  void start(PointBatch& batch);
+  std::exception_ptr finish(PointBatch& batch, const SolveInterrupt& interrupt = {});
+
+  // The threads that solve, the calling one among them.
+  std::size_t threads() const { return workers_.size() + 1; }
+
  private:
-  void work();
-  void solve_taken(PointBatch& batch, const SolveInterrupt* interrupt);
+  void work(std::size_t thread);
+  void solve_taken(PointBatch& batch, std::size_t thread, const SolveInterrupt* interrupt);
 
   const PointSolver& solver_;
+  PointFinish finish_;
   std::vector<std::thread> workers_;
   std::mutex lock_;
   std::condition_variable batch_ready_;  // a batch to solve, or the end
   std::condition_variable batch_done_;   // every worker has finished the batch
   // Under lock_:
-  PointBatch* batch_ = nullptr;          // the batch being solved
+  PointBatch* batch_ = nullptr;          // the batch being solved; null: none started
   std::uint64_t batches_started_ = 0;    // batches handed to the workers so far
   std::size_t workers_busy_ = 0;         // workers not yet done with the batch
   bool is_ending_ = false;               // the workers are to return

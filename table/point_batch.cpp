@@ -19,6 +19,7 @@ void PointBatch::add(const StudyPoint& point) {
   targets_.insert(targets_.end(), point.targets.begin(), point.targets.end());
   labels_ += point.label;
   if (solved_.size() < places_.size()) solved_.resize(places_.size());
+  if (row_bytes_.size() < places_.size()) row_bytes_.resize(places_.size());
 }
 
 void PointBatch::cut(std::size_t count) {

@@ -39,6 +39,8 @@ class PointBatch {
   // Point `at`, as its source gave it; its views last until clear().
   StudyPoint point(std::size_t at) const;
   SolvedPoint& solved(std::size_t at) { return solved_[at]; }
+  // Point `at`'s row as its solving thread made it (parallel_solve.h).
+  std::string& row_bytes(std::size_t at) { return row_bytes_[at]; }
 
  private:
   // Where a point's parts stand in the batch's arrays.
@@ -62,6 +64,7 @@ class PointBatch {
   std::vector<float> targets_;        // every point's, one after another
   std::string labels_;                // every point's, one after another
   std::vector<SolvedPoint> solved_;   // one per point; kept beyond size() for the next points
+  std::vector<std::string> row_bytes_;  // one per point, as solved_
 };
 
 // Clears `batch` and fills it with the next points of `source`, as many as

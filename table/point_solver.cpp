@@ -9,12 +9,6 @@
 namespace corvale {
 namespace {
 
-// Most inputs a point a solver is given sets: a changed point's own, its
-// fitted and its changed inputs. A solver that sets one more (the power
-// found) has room for it.
-constexpr std::size_t most_point_inputs = 2 * std::size(operator_input_table) + max_input_fits;
-using PointInputs = std::array<InputSetting, most_point_inputs + 1>;
-
 constexpr const OperatorInput& power_input = operator_input_named("power_level");
 
 }  // namespace
@@ -25,9 +19,9 @@ void MaxPowerSolver::solve(const StudyPoint& point, SolvedPoint& solved) const {
   const PowerSearch found = searcher_.find(point.inputs);
   // The row at the power found: the point's inputs, then the power over them.
   PointInputs inputs;
-  const auto end = std::copy(point.inputs.begin(), point.inputs.end(), inputs.begin());
-  *end = InputSetting{&power_input, found.max_power_level};
-  solved.given = solve_point(searcher_.start(), std::span(inputs.begin(), end + 1));
+  inputs.append(point.inputs);
+  inputs.append(InputSetting{&power_input, found.max_power_level});
+  solved.given = solve_point(searcher_.start(), inputs.settings());
   solved.given.power = found;
 }
 
@@ -53,14 +47,14 @@ void FitSolver::solve(const StudyPoint& point, SolvedPoint& solved) const {
   // The row at the values found; a point whose targets were not met has no
   // figures, only its status.
   PointInputs inputs;
-  auto end = std::copy(point.inputs.begin(), point.inputs.end(), inputs.begin());
+  inputs.append(point.inputs);
   solved.fitted_inputs.clear();
   for (std::size_t k = 0; k < fits_.size(); ++k) {
-    *end++ = InputSetting{fits_[k].input, fit.values[k]};
+    inputs.append(InputSetting{fits_[k].input, fit.values[k]});
     if (fit.is_met()) solved.fitted_inputs.push_back({fits_[k].input, fit.values[k]});
   }
   StudyPoint at_values = point;
-  at_values.inputs = std::span(inputs.begin(), end);
+  at_values.inputs = inputs.settings();
   if (fit.is_met()) {
     forward_.solve(at_values, solved);
   } else {
@@ -108,20 +102,19 @@ void ChangedSolver::solve(const StudyPoint& point, SolvedPoint& solved) const {
   // The point as solved: its own inputs, then the fitted ones; the changed
   // point: those, then the changed ones over them.
   PointInputs inputs;
-  auto end = std::copy(solved.fitted_inputs.begin(), solved.fitted_inputs.end(),
-                       std::copy(point.inputs.begin(), point.inputs.end(), inputs.begin()));
-  const std::span<const InputSetting> given(inputs.begin(), end);
+  inputs.append(point.inputs);
+  inputs.append(solved.fitted_inputs);
   try {
-    changed_inputs(start_, given, changes_, {}, solved.changed_inputs);
+    changed_inputs(start_, inputs.settings(), changes_, {}, solved.changed_inputs);
   } catch (const TableUsageError&) {
     // A change of a fitted input beyond its limits: no changed case.
     solved.changed_inputs.clear();
     solved.changed = unsolved_row(point.inputs);
     return;
   }
-  end = std::copy(solved.changed_inputs.begin(), solved.changed_inputs.end(), end);
+  inputs.append(solved.changed_inputs);
   StudyPoint changed_point = point;
-  changed_point.inputs = std::span(inputs.begin(), end);
+  changed_point.inputs = inputs.settings();
   SolvedPoint changed;
   changed_base_.solve(changed_point, changed);
   solved.changed = changed.given;

@@ -4,10 +4,12 @@
 //
 // A solver says which columns it adds to the table, checks every point
 // before anything is printed (so that a point it cannot solve is an error,
-// not half a table), and solves a point into a SolvedPoint. Solvers hold no
-// state between points: a point's solution depends on that point alone,
-// and solve() is called for many points at once, from several threads
-// (parallel_solve.h), each with a SolvedPoint of its own.
+// not half a table), and solves a point into a SolvedPoint. A point's
+// solution depends on that point alone: the one state a solver keeps
+// between points, the highest power's memory of answers, gives each point
+// the answer its own search would, and is shared, behind its locks, by the
+// threads that call solve() for many points at once (parallel_solve.h),
+// each with a SolvedPoint of its own.
 #pragma once
 
 #include <span>
@@ -68,6 +70,8 @@ class MaxPowerSolver final : public PointSolver {
   bool checks_points() const override { return false; }
   void check(const StudyPoint&, const PointSource&) const override {}
   void solve(const StudyPoint& point, SolvedPoint& solved) const override;
+  // The searcher, and its memory of answers, the run's threads share.
+  const PowerSearcher& searcher() const { return searcher_; }
 
  private:
   PowerSearcher searcher_;

@@ -1,11 +1,9 @@
 #include "table/power_search.h"
 
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "model/figures.h"
@@ -17,33 +15,11 @@ namespace {
 
 constexpr int lowest_candidate_k = 250;
 
-// The inputs that decide a search, as bits: every input a study sets.
-using SearchKey = std::array<std::uint32_t, std::size(operator_input_table)>;
-
 SearchKey search_key(const PlantState& s) {
   SearchKey key{};
   for (std::size_t i = 0; i < key.size(); ++i) key[i] = single_bits(s.*operator_input_table[i].field);
   return key;
 }
-
-struct SearchKeyHash {
-  std::size_t operator()(const SearchKey& key) const {
-    std::uint64_t h = 1469598103934665603ull;
-    for (std::uint32_t word : key) h = (h ^ word) * 1099511628211ull;
-    return static_cast<std::size_t>(h);
-  }
-};
-
-// The answers one thread has found, for the searches of one study: a
-// study's start and limits are fixed, so its inputs decide an answer.
-struct RememberedSearches {
-  std::uint64_t study = 0;
-  std::unordered_map<SearchKey, PowerSearch, SearchKeyHash> answers;
-};
-
-// Answers kept at most, per thread: an hour's conditions recur within a
-// season, and the memory stays small.
-constexpr std::size_t most_remembered = 1 << 12;
 
 // How many candidates lie below `own`: the k from 250 up whose single is
 // below it.
@@ -75,13 +51,16 @@ PlantState at_power(PlantState s, float power_level) {
   return s;
 }
 
-PowerSearch search_down(const PlantState& point, const PowerLimits& limits) {
+// `passes`: the passes judged, counted.
+PowerSearch search_down(const PlantState& point, const PowerLimits& limits, int& passes) {
   PowerSearch found = new_search(point, limits);
+  ++passes;
   unsigned above = limit_breaks(point, limits, &found.own_gross_mwe);
   found.max_power_level = found.own_power_level;
   if (above == 0) return found;
   for (int i = candidates_below(found.own_power_level) - 1; i >= 0; --i) {
     const float power = power_candidate(lowest_candidate_k + i);
+    ++passes;
     const unsigned breaks = limit_breaks(at_power(point, power), limits);
     found.max_power_level = power;
     if (breaks == 0) {
@@ -94,10 +73,6 @@ PowerSearch search_down(const PlantState& point, const PowerLimits& limits) {
   found.is_limits_not_met = true;
   return found;
 }
-
-// Numbers the searchers of a process, so that a thread's remembered answers
-// are never taken for another study's.
-std::atomic<std::uint64_t> last_study{0};
 
 }  // namespace
 
@@ -129,22 +104,56 @@ unsigned limit_breaks(PlantState s, const PowerLimits& limits, std::optional<flo
   return breaks;
 }
 
-PowerSearcher::PowerSearcher(const PlantState& start, const PowerLimits& limits)
-    : start_(start), limits_(limits), study_(++last_study) {}
+std::size_t SearchMemory::KeyHash::operator()(const SearchKey& key) const {
+  std::uint64_t h = 1469598103934665603ull;
+  for (std::uint32_t word : key) h = (h ^ word) * 1099511628211ull;
+  return static_cast<std::size_t>(h ^ (h >> 32));
+}
+
+PowerSearch SearchMemory::found_by(Shard& shard, const SearchKey& key, PowerSearch found, int passes) {
+  {
+    std::lock_guard<std::mutex> hold(shard.lock);
+    shard.answers[key] = Answer{true, found};
+    shard.searches += 1;
+    shard.passes += static_cast<std::uint64_t>(passes);
+  }
+  shard.answer_found.notify_all();
+  return found;
+}
+
+// A search that threw leaves no mark: a thread waiting for it searches.
+void SearchMemory::forget(Shard& shard, const SearchKey& key) {
+  {
+    std::lock_guard<std::mutex> hold(shard.lock);
+    shard.answers.erase(key);
+  }
+  shard.answer_found.notify_all();
+}
+
+std::uint64_t SearchMemory::searches() const {
+  std::uint64_t total = 0;
+  for (const Shard& shard : shards_) {
+    std::lock_guard<std::mutex> hold(shard.lock);
+    total += shard.searches;
+  }
+  return total;
+}
+
+std::uint64_t SearchMemory::passes() const {
+  std::uint64_t total = 0;
+  for (const Shard& shard : shards_) {
+    std::lock_guard<std::mutex> hold(shard.lock);
+    total += shard.passes;
+  }
+  return total;
+}
+
+PowerSearcher::PowerSearcher(const PlantState& start, const PowerLimits& limits) : start_(start), limits_(limits) {}
 
 PowerSearch PowerSearcher::find(std::span<const InputSetting> inputs) const {
   PlantState point = start_;
   apply_inputs(point, inputs);
-  thread_local RememberedSearches remembered;
-  if (remembered.study != study_ || remembered.answers.size() >= most_remembered) {
-    remembered.answers.clear();
-    remembered.study = study_;
-  }
-  const SearchKey key = search_key(point);
-  if (auto known = remembered.answers.find(key); known != remembered.answers.end()) return known->second;
-  PowerSearch found = search_down(point, limits_);
-  remembered.answers.emplace(key, found);
-  return found;
+  return memory_.find(search_key(point), [&](int& passes) { return search_down(point, limits_, passes); });
 }
 
 PowerSearch scan_max_power(const PlantState& start, std::span<const InputSetting> inputs, const PowerLimits& limits) {

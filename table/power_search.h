@@ -16,13 +16,20 @@
 // it: the search goes down from the top, and the first candidate within
 // the limits is the answer. It is fast because of what it does not do per
 // candidate (no row, no fit check) and because an hourly series repeats
-// its conditions: each thread remembers the answers of the points it has
-// searched, keyed by the exact inputs, which determine the answer.
+// its conditions: the searcher remembers the answers of the points it has
+// searched, keyed by the exact inputs, which determine the answer, in one
+// memory shared by every thread that solves the study's rows; a point
+// that another thread is searching is waited for, not searched again.
 #pragma once
 
+#include <array>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <unordered_map>
 
 #include "model/plant_state.h"
 #include "table/power_limits.h"
@@ -34,8 +41,51 @@ namespace corvale {
 // The candidate of whole k: the single nearest k/1000.
 float power_candidate(int k);
 
+// The inputs that decide a search, as bits: every input a study sets.
+using SearchKey = std::array<std::uint32_t, std::size(operator_input_table)>;
+
+// The answers of one study's searches, shared by the threads that solve
+// its rows: in shards, each behind its own lock, so that threads seldom
+// meet; an answer being searched is marked, and a thread that wants it
+// waits for it. A shard that is full forgets its answers.
+class SearchMemory {
+ public:
+  // The answer for `key`, searched by `search` (called without a lock)
+  // only when no thread has it or is searching it.
+  template <class Search>
+  PowerSearch find(const SearchKey& key, const Search& search);
+  // Searches made and the passes they judged, so far.
+  std::uint64_t searches() const;
+  std::uint64_t passes() const;
+
+  // Answers kept at most in a shard, and the shards.
+  static constexpr std::size_t most_per_shard = 1 << 9;
+  static constexpr std::size_t shard_count = 64;
+
+ private:
+  struct KeyHash {
+    std::size_t operator()(const SearchKey& key) const;
+  };
+  struct Answer {
+    bool is_found = false;  // false: a thread is searching it
+    PowerSearch found;
+  };
+  struct Shard {
+    mutable std::mutex lock;
+    std::condition_variable answer_found;
+    std::unordered_map<SearchKey, Answer, KeyHash> answers;
+    std::uint64_t searches = 0;
+    std::uint64_t passes = 0;
+  };
+  PowerSearch found_by(Shard& shard, const SearchKey& key, PowerSearch found, int passes);
+  void forget(Shard& shard, const SearchKey& key);
+
+  std::array<Shard, shard_count> shards_;
+};
+
 // The searches of one study: its start and limits, which must outlive it.
-// find() may be called from several threads at once.
+// find() may be called from several threads at once; they share the
+// searcher's memory of answers.
 class PowerSearcher {
  public:
   PowerSearcher(const PlantState& start, const PowerLimits& limits);
@@ -43,12 +93,38 @@ class PowerSearcher {
   PowerSearch find(std::span<const InputSetting> inputs) const;
   const PlantState& start() const { return start_; }
   const PowerLimits& limits() const { return limits_; }
+  const SearchMemory& memory() const { return memory_; }
 
  private:
   const PlantState& start_;
   PowerLimits limits_;
-  std::uint64_t study_;  // this study's number among the process's
+  mutable SearchMemory memory_;
 };
+
+template <class Search>
+PowerSearch SearchMemory::find(const SearchKey& key, const Search& search) {
+  Shard& shard = shards_[KeyHash{}(key) % shard_count];
+  {
+    std::unique_lock<std::mutex> hold(shard.lock);
+    for (;;) {
+      const auto known = shard.answers.find(key);
+      if (known == shard.answers.end()) break;
+      if (known->second.is_found) return known->second.found;
+      shard.answer_found.wait(hold);
+    }
+    if (shard.answers.size() >= most_per_shard) std::erase_if(shard.answers, [](const auto& a) { return a.second.is_found; });
+    shard.answers.emplace(key, Answer{});
+  }
+  int passes_judged = 0;
+  PowerSearch found;
+  try {
+    found = search(passes_judged);
+  } catch (...) {
+    forget(shard, key);
+    throw;
+  }
+  return found_by(shard, key, found, passes_judged);
+}
 
 // The same answer by judging every candidate, the definition the search is
 // tested against.

@@ -43,13 +43,32 @@ void CsvSink::take(const StudyPoint& point, SolvedPoint& solved) {
   output_.write(csv_line(layout_, table_line_of(point, solved)));
 }
 
+void CsvSink::make_row(std::size_t, const StudyPoint& point, const SolvedPoint& solved, std::string& bytes) {
+  bytes = csv_line(layout_, table_line_of(point, solved));
+}
+
+void CsvSink::take_made(const StudyPoint&, std::string_view bytes) { output_.write(bytes); }
+
 void TextSink::take(const StudyPoint& point, SolvedPoint& solved) {
   if (point.index_in_block == 0 && has_lines_) table_.start_block();
   table_.add(table_line_of(point, solved));
   has_lines_ = true;
 }
 
+void TextSink::use_threads(std::size_t threads) { thread_widths_.assign(threads, table_.heading_widths()); }
+
+void TextSink::make_row(std::size_t thread, const StudyPoint& point, const SolvedPoint& solved, std::string& bytes) {
+  table_.make_record(table_line_of(point, solved), thread_widths_[thread], bytes);
+}
+
+void TextSink::take_made(const StudyPoint& point, std::string_view bytes) {
+  if (point.index_in_block == 0 && has_lines_) table_.start_block();
+  table_.add_record(bytes);
+  has_lines_ = true;
+}
+
 void TextSink::finish() {
+  for (const TextWidths& widths : thread_widths_) table_.widen(widths);
   table_.write([&](std::string_view line) { output_.write(line); });
 }
 

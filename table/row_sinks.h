@@ -2,13 +2,16 @@
 // CSV rows on standard output, the totals, the chart, and before them the
 // sweep's marginal column. Each sink takes every point with its solution;
 // a sink may add to the solution for the sinks after it (the marginal
-// does), so their order is the order of the list.
+// does), so their order is the order of the list. The rows' text (CSV
+// or text) is made on the thread that solved the point, and taken here
+// in order as finished bytes.
 #pragma once
 
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "table/point_solver.h"
 #include "table/point_source.h"
@@ -42,6 +45,19 @@ class RowSink {
   virtual void finish() {}
 };
 
+// A sink of the rows' own lines, which can be made on the threads that
+// solve the points: make_row() there, for any point in any order, then
+// take_made() here with its bytes, point by point in order.
+class RowLineSink : public RowSink {
+ public:
+  // Before the first point: the threads make_row() is called from.
+  virtual void use_threads(std::size_t threads) = 0;
+  // Point `point`'s row into `bytes`, on solving thread `thread`.
+  virtual void make_row(std::size_t thread, const StudyPoint& point, const SolvedPoint& solved,
+                        std::string& bytes) = 0;
+  virtual void take_made(const StudyPoint& point, std::string_view bytes) = 0;
+};
+
 // The table's line of a point.
 TableLine table_line_of(const StudyPoint& point, const SolvedPoint& solved);
 
@@ -58,10 +74,13 @@ class MarginalSink final : public RowSink {
 };
 
 // CSV rows, written as they come.
-class CsvSink final : public RowSink {
+class CsvSink final : public RowLineSink {
  public:
   CsvSink(const TableLayout& layout, TableOutput& output) : layout_(layout), output_(output) {}
   void take(const StudyPoint& point, SolvedPoint& solved) override;
+  void use_threads(std::size_t) override {}
+  void make_row(std::size_t thread, const StudyPoint& point, const SolvedPoint& solved, std::string& bytes) override;
+  void take_made(const StudyPoint& point, std::string_view bytes) override;
 
  private:
   const TableLayout& layout_;
@@ -70,14 +89,18 @@ class CsvSink final : public RowSink {
 
 // The aligned text table, written when the last point has come; a blank
 // line between the blocks of a grid.
-class TextSink final : public RowSink {
+class TextSink final : public RowLineSink {
  public:
   TextSink(const TableLayout& layout, TableOutput& output) : table_(layout), output_(output) {}
   void take(const StudyPoint& point, SolvedPoint& solved) override;
+  void use_threads(std::size_t threads) override;
+  void make_row(std::size_t thread, const StudyPoint& point, const SolvedPoint& solved, std::string& bytes) override;
+  void take_made(const StudyPoint& point, std::string_view bytes) override;
   void finish() override;
 
  private:
   TextTable table_;
+  std::vector<TextWidths> thread_widths_;  // the widest fields each solving thread has made
   TableOutput& output_;
   bool has_lines_ = false;
 };

@@ -75,6 +75,19 @@ std::optional<float> counted_output(const TableRow& row, std::size_t place);
 // TableUsageError when the baseline pass fails.
 PlantState table_start_state(const TableRequest& request);
 
+// The inputs a solver sets on a point: the point's own, then those it
+// adds over them (fitted, changed, the power found), each by an append
+// that makes room for it, however many a point has.
+class PointInputs {
+ public:
+  void append(std::span<const InputSetting> settings) { settings_.insert(settings_.end(), settings.begin(), settings.end()); }
+  void append(const InputSetting& setting) { settings_.push_back(setting); }
+  std::span<const InputSetting> settings() const { return settings_; }
+
+ private:
+  std::vector<InputSetting> settings_;
+};
+
 // One pass from `start` with `swept` set on top of its inputs. The row's
 // swept values are those of `swept`, in order; its marginal is empty.
 TableRow solve_point(const PlantState& start, std::span<const InputSetting> swept);

@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "table/parallel_solve.h"
@@ -114,9 +115,17 @@ void write_table(const TableRequest& request, const PlantState& start, const Stu
   std::vector<std::unique_ptr<RowSink>> sinks;
   if (!request.sweeps.empty()) sinks.push_back(std::make_unique<MarginalSink>(static_cast<int>(request.sweeps.size()) - 1));
   if (plot) sinks.push_back(std::make_unique<ChartSink>(*plot));
-  if (has_row_lines && request.is_csv && rows) sinks.push_back(std::make_unique<TakenCsvSink>(layout, *rows));
-  if (has_row_lines && request.is_csv && !rows) sinks.push_back(std::make_unique<CsvSink>(layout, output));
-  if (has_row_lines && !request.is_csv) sinks.push_back(std::make_unique<TextSink>(layout, output));
+  RowLineSink* lines = nullptr;
+  if (has_row_lines && request.is_csv && rows) {
+    // The caller takes the rows' fields as they are solved, not their bytes.
+    sinks.push_back(std::make_unique<TakenCsvSink>(layout, *rows));
+  } else if (has_row_lines) {
+    if (request.is_csv)
+      sinks.push_back(std::make_unique<CsvSink>(layout, output));
+    else
+      sinks.push_back(std::make_unique<TextSink>(layout, output));
+    lines = static_cast<RowLineSink*>(sinks.back().get());
+  }
   if (series && (!request.is_csv || request.wants_totals_only))
     sinks.push_back(std::make_unique<TotalsSink>(output, request.is_csv, request.has_changes(), has_row_lines));
   // The preamble goes out at once: a standard output that cannot be
@@ -124,19 +133,45 @@ void write_table(const TableRequest& request, const PlantState& start, const Stu
   output.write(table_preamble(request, start, series));
   output.flush();
   if (has_row_lines && request.is_csv && !rows) output.write(csv_heading(layout));
-  // The points a batch at a time: solved side by side, then taken by the
-  // sinks here, in order.
+  // The rows' lines are made by the threads that solve them, unless the
+  // marginal, taken in order, adds to each row first.
+  RowLineSink* made_lines = request.sweeps.empty() ? lines : nullptr;
+  PointFinish make_line;
+  if (made_lines)
+    make_line = [made_lines](std::size_t thread, const StudyPoint& point, const SolvedPoint& solved, std::string& bytes) {
+      made_lines->make_row(thread, point, solved, bytes);
+    };
+  // The points a batch at a time, in two batches: while the workers solve
+  // one, the sinks take the one before it here, in order, and the next is
+  // read into its place.
   PointSource& points = *source.points;
   points.rewind();
-  ParallelSolve solving(solver, request.jobs > 0 ? request.jobs : default_solve_jobs());
-  PointBatch batch;
-  while (fill_batch(points, batch)) {
-    const std::exception_ptr failure = solving.solve(batch, interrupt);
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      const StudyPoint point = batch.point(i);
-      for (const std::unique_ptr<RowSink>& sink : sinks) sink->take(point, batch.solved(i));
+  PointBatch batches[2];
+  ParallelSolve solving(solver, request.jobs > 0 ? request.jobs : default_solve_jobs(), std::move(make_line));
+  if (made_lines) made_lines->use_threads(solving.threads());
+  PointBatch* batch = &batches[0];
+  PointBatch* next = &batches[1];
+  bool has_next = fill_batch(points, *batch);
+  if (has_next) {
+    solving.start(*batch);
+    has_next = fill_batch(points, *next);
+  }
+  while (batch->size() > 0) {
+    const std::exception_ptr failure = solving.finish(*batch, interrupt);
+    if (!failure && has_next) solving.start(*next);
+    for (std::size_t i = 0; i < batch->size(); ++i) {
+      const StudyPoint point = batch->point(i);
+      for (const std::unique_ptr<RowSink>& sink : sinks) {
+        if (sink.get() == made_lines)
+          made_lines->take_made(point, batch->row_bytes(i));
+        else
+          sink->take(point, batch->solved(i));
+      }
     }
     if (failure) std::rethrow_exception(failure);
+    if (!has_next) break;
+    std::swap(batch, next);
+    has_next = fill_batch(points, *next);
   }
   for (const std::unique_ptr<RowSink>& sink : sinks) sink->finish();
   output.flush();

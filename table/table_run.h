@@ -5,8 +5,8 @@
 // is found before the first character of the table is written; points
 // that fail or do not converge are rows of the table, not errors. Rows are
 // solved a batch of a few thousand at a time (a series' from the spool its
-// check filled), on --jobs threads, then written in their order as CSV at
-// once, or kept in a spool until the text table's widths are known, so a
+// check filled), on --jobs threads, each row's line made by the thread
+// that solved it, then written in their order as CSV at once, or kept in a spool until the text table's widths are known, so a
 // table of a million points needs no more memory than one of ten, and its
 // bytes are the same for every number of threads; only a chart (--plot)
 // keeps a few bytes of every point until it is drawn. A write to standard

@@ -48,38 +48,60 @@ std::string shown_heading(const TableColumn& c) { return is_label(c) ? shown_tex
 
 }  // namespace
 
-TextTable::TextTable(const TableLayout& layout) : layout_(layout), status_width_(status_heading.size()) {
+TextTable::TextTable(const TableLayout& layout) : layout_(layout) {
   for (const TableColumn& c : layout.columns)
-    widths_.push_back(is_label(c) ? shown_columns(shown_heading(c)) : static_cast<std::size_t>(c.width));
+    heading_widths_.columns.push_back(is_label(c) ? shown_columns(shown_heading(c)) : static_cast<std::size_t>(c.width));
+  heading_widths_.status = status_heading.size();
+  widths_ = heading_widths_;
 }
 
 void TextTable::start_block() { spool_.append_byte(block_record); }
 
-void TextTable::add(const TableLine& line) {
+// A record is its kind, then each field and a NUL end, as the spool's
+// append_field keeps them.
+void TextTable::make_record(const TableLine& line, TextWidths& widths, std::string& record) const {
+  record.clear();
   const bool is_failed = line.row.status == PointStatus::unable_to_compute;
   const std::size_t shown = is_failed ? row_input_columns(layout_) : layout_.columns.size();
-  spool_.append_byte(is_failed ? failed_record : row_record);
+  record += is_failed ? failed_record : row_record;
   for (std::size_t i = 0; i < shown; ++i) {
     const TableColumn& c = layout_.columns[i];
     const std::string field = is_label(c) ? shown_text(text_field(c, line)) : text_field(c, line);
-    widths_[i] = std::max(widths_[i], is_label(c) ? shown_columns(field) : field.size());
-    spool_.append_field(field);
+    widths.columns[i] = std::max(widths.columns[i], is_label(c) ? shown_columns(field) : field.size());
+    record += field;
+    record += '\0';
   }
   const std::string status = row_status(line.row);
-  spool_.append_field(status);
+  record += status;
+  record += '\0';
   if (layout_.has_changed_status) {
-    if (!is_failed) status_width_ = std::max(status_width_, shown_columns(status));
-    spool_.append_field(line.changed ? row_status(*line.changed) : std::string());
+    if (!is_failed) widths.status = std::max(widths.status, shown_columns(status));
+    if (line.changed) record += row_status(*line.changed);
+    record += '\0';
   }
+}
+
+void TextTable::add_record(std::string_view record) { spool_.append(record); }
+
+void TextTable::widen(const TextWidths& widths) {
+  for (std::size_t i = 0; i < widths_.columns.size(); ++i)
+    widths_.columns[i] = std::max(widths_.columns[i], widths.columns[i]);
+  widths_.status = std::max(widths_.status, widths.status);
+}
+
+void TextTable::add(const TableLine& line) {
+  std::string record;
+  make_record(line, widths_, record);
+  add_record(record);
 }
 
 std::string TextTable::heading_line() const {
   std::string line;
   for (std::size_t i = 0; i < layout_.columns.size(); ++i) {
     const TableColumn& c = layout_.columns[i];
-    append_aligned(line, shown_heading(c), widths_[i], i == 0, is_label(c));
+    append_aligned(line, shown_heading(c), widths_.columns[i], i == 0, is_label(c));
   }
-  append_aligned(line, status_heading, layout_.has_changed_status ? status_width_ : 0, layout_.columns.empty(), true);
+  append_aligned(line, status_heading, layout_.has_changed_status ? widths_.status : 0, layout_.columns.empty(), true);
   if (layout_.has_changed_status) line += std::string(column_gap) + std::string(changed_status_heading);
   return without_trailing_blanks(std::move(line)) + "\n";
 }
@@ -89,7 +111,7 @@ std::string TextTable::row_line(bool is_failed) {
   std::string line;
   const std::size_t shown = is_failed ? row_input_columns(layout_) : layout_.columns.size();
   for (std::size_t i = 0; i < shown; ++i)
-    append_aligned(line, spool_.next_field(), widths_[i], i == 0, is_label(layout_.columns[i]));
+    append_aligned(line, spool_.next_field(), widths_.columns[i], i == 0, is_label(layout_.columns[i]));
   // Views into the spool: copied, as the next read may move its bytes.
   const std::string status(spool_.next_field());
   const std::string changed_status(layout_.has_changed_status ? spool_.next_field() : std::string_view());
@@ -99,7 +121,7 @@ std::string TextTable::row_line(bool is_failed) {
     return line + "\n";
   }
   if (!changed_status.empty()) {
-    append_aligned(line, status, status_width_, shown == 0, true);
+    append_aligned(line, status, widths_.status, shown == 0, true);
     line += std::string(column_gap) + changed_status;
   } else if (!status.empty()) {
     line += (shown == 0 ? "" : std::string(column_gap)) + status;

@@ -121,6 +121,9 @@ void expect_solved(PointBatch& batch, std::size_t first) {
 
 // Every point solved into its own solution, batch after batch, by the same
 // threads.
+// The label of point `at` of ReusingSource.
+std::string label_of(std::size_t at) { return expected_point(at).label; }
+
 TEST(ParallelSolve, SolvesEveryPointOfEachBatchIntoItsOwnSolution) {
   for (int jobs : {1, 3, 8}) {
     SCOPED_TRACE("jobs " + std::to_string(jobs));
@@ -138,8 +141,52 @@ TEST(ParallelSolve, SolvesEveryPointOfEachBatchIntoItsOwnSolution) {
   }
 }
 
-// The label of point `at` of ReusingSource.
-std::string label_of(std::size_t at) { return expected_point(at).label; }
+// Two batches in turn, as the run uses them: one solved by the workers
+// while the next is read. Each point's row is made on the thread that
+// solved it, from its own solution, whatever the threads; and a batch
+// started and never finished (a run that stops) ends with the object.
+TEST(ParallelSolve, RowsAreMadeOnTheSolvingThreadsWhileTheNextBatchIsRead) {
+  for (int jobs : {1, 3, 8}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    const RecordingSolver solver({});
+    std::vector<std::size_t> rows_made(static_cast<std::size_t>(jobs), 0);
+    std::size_t threads = 0;
+    PointBatch batches[2];  // outlives the solve that may still hold one
+    ParallelSolve solving(solver, jobs, [&](std::size_t thread, const StudyPoint& point, const SolvedPoint& solved,
+                                            std::string& bytes) {
+      ASSERT_LT(thread, threads);
+      ++rows_made[thread];
+      bytes = std::string(point.label) + "=" + std::to_string(static_cast<long>(solved.given.figures[0]));
+    });
+    threads = solving.threads();
+    ASSERT_LE(threads, static_cast<std::size_t>(jobs));
+    ReusingSource source(3 * batch_points + 100);
+    ASSERT_TRUE(fill_batch(source, batches[0]));
+    std::size_t first = 0, taken = 0;
+    for (;;) {
+      PointBatch& batch = batches[taken % 2];
+      PointBatch& next = batches[(taken + 1) % 2];
+      solving.start(batch);
+      const bool has_next = fill_batch(source, next);
+      ASSERT_EQ(solving.finish(batch), nullptr);
+      expect_solved(batch, first);
+      for (std::size_t i = 0; i < batch.size(); ++i)
+        ASSERT_EQ(batch.row_bytes(i), label_of(first + i) + "=" + std::to_string(expected_point(first + i).line));
+      first += batch.size();
+      ++taken;
+      if (!has_next) break;
+    }
+    EXPECT_EQ(first, 3 * batch_points + 100);
+    std::size_t made = 0;
+    for (std::size_t count : rows_made) made += count;
+    EXPECT_EQ(made, first);
+    // Started, never finished.
+    ReusingSource more(batch_points);
+    ASSERT_TRUE(fill_batch(more, batches[0]));
+    solving.start(batches[0]);
+  }
+}
+
 
 // A solve that throws: the batch is cut to the points before the first that
 // threw, each solved, and that one's exception comes back, however many

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/figures.h"
@@ -111,6 +112,33 @@ TEST(PowerSearch, EqualsTheScanOnHardPoints) {
       expect_same(searcher.find(inputs), scan_max_power(start, inputs, limits));
     }
   }
+}
+
+// One searcher's memory shared by the threads that solve a study: each
+// point searched once, however many threads ask for it at once, and every
+// thread given the scan's answer.
+TEST(PowerSearch, ThreadsShareOneMemoryAndSearchEachPointOnce) {
+  const PlantState start = design_start();
+  const PowerLimits limits = every_limit_choice().back();
+  std::vector<PowerSearch> scanned;
+  for (const Point& p : hard_points) scanned.push_back(scan_max_power(start, settings_of(p), limits));
+  const PowerSearcher searcher(start, limits);
+  constexpr std::size_t threads = 8;
+  std::vector<std::vector<PowerSearch>> found(threads);
+  {
+    std::vector<std::jthread> askers;
+    for (std::size_t t = 0; t < threads; ++t)
+      askers.emplace_back([&, t] {
+        for (int round = 0; round < 3; ++round)
+          for (const Point& p : hard_points) found[t].push_back(searcher.find(settings_of(p)));
+      });
+  }
+  for (std::size_t t = 0; t < threads; ++t)
+    for (std::size_t i = 0; i < found[t].size(); ++i) {
+      SCOPED_TRACE("thread " + std::to_string(t) + ", point " + text_of(hard_points[i % std::size(hard_points)]));
+      expect_same(found[t][i], scanned[i % std::size(hard_points)]);
+    }
+  EXPECT_EQ(searcher.memory().searches(), std::size(hard_points));
 }
 
 TEST(PowerSearch, EqualsTheScanOnRandomPoints) {
