@@ -569,7 +569,9 @@ std::optional<double> nine_digit_value(float single, bool& is_whole) {
     const int scale = 8 - decimal_exponent;  // N = round(magnitude x 10^scale)
     Wide digits;
     if (scale >= 0) {
-      // mantissa x 10^scale below 2^128, and a shift within it.
+      // mantissa x 10^scale below 2^128, and a shift within it. (A subnormal
+      // single's scale is above 31; cppcheck 2.10 misses that.)
+      // cppcheck-suppress knownConditionTrueFalse
       if (scale > 31 || -shift >= 127) return std::nullopt;
       const Wide scaled = static_cast<Wide>(mantissa) * powers[static_cast<std::size_t>(scale)];
       if (shift >= 0) {
@@ -721,7 +723,7 @@ py::object read_texts(const TakenColumn& column, const Missing& missing) {
 // column's values a numpy array, or CSV lines for pandas to read. Numbers
 // are read on up to one thread a column, without the interpreter's lock.
 py::tuple frame_of(FrameRows& rows, const Missing& missing) {
-  std::vector<TakenColumn>& columns = rows.columns();
+  const std::vector<TakenColumn>& columns = rows.columns();
   std::vector<std::size_t> numeric;
   for (std::size_t c = 0; c < columns.size(); ++c)
     if (columns[c].kind == TakenColumn::Kind::single || columns[c].kind == TakenColumn::Kind::input_single ||
