@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/study_runs.h"
-#include "table/table_run.h"
+#include "table/study/table_run.h"
 
 namespace corvale {
 namespace {

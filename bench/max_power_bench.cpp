@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "bench/study_runs.h"
-#include "table/parallel_solve.h"
-#include "table/point_batch.h"
-#include "table/point_solver.h"
-#include "table/point_source.h"
-#include "table/series_input.h"
-#include "table/table_point.h"
-#include "table/table_request.h"
+#include "table/study/parallel_solve.h"
+#include "table/study/point_batch.h"
+#include "table/study/point_solver.h"
+#include "table/study/point_source.h"
+#include "table/series/series_input.h"
+#include "table/study/table_point.h"
+#include "table/study/table_request.h"
 
 namespace corvale {
 namespace {

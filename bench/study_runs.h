@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "table/table_run.h"
+#include "table/study/table_run.h"
 
 namespace corvale::bench {
 

@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "table/sweep_points.h"
-#include "table/table_point.h"
-#include "table/table_request.h"
-#include "table/table_run.h"
+#include "table/study/sweep_points.h"
+#include "table/study/table_point.h"
+#include "table/study/table_request.h"
+#include "table/study/table_run.h"
 #include "bench/study_runs.h"
 
 namespace corvale {

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table/series_reader.h"
+#include "table/series/series_reader.h"
 
 namespace {
 

@@ -58,14 +58,14 @@
 #include <vector>
 
 #include "model/figures.h"
-#include "table/decimal_text.h"
-#include "table/power_limits.h"
-#include "table/result_places.h"
-#include "table/row_sinks.h"
-#include "table/series_builder.h"
-#include "table/table_output.h"
-#include "table/table_point.h"
-#include "table/table_run.h"
+#include "table/common/decimal_text.h"
+#include "table/study/power_limits.h"
+#include "table/common/result_places.h"
+#include "table/study/row_sinks.h"
+#include "table/series/series_builder.h"
+#include "table/study/table_output.h"
+#include "table/study/table_point.h"
+#include "table/study/table_run.h"
 
 namespace py = pybind11;
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "model/figures.h"
-#include "table/decimal_text.h"
-#include "table/power_search.h"
-#include "table/result_places.h"
-#include "table/table_point.h"
+#include "table/common/decimal_text.h"
+#include "table/study/power_search.h"
+#include "table/common/result_places.h"
+#include "table/study/table_point.h"
 
 namespace corvale {
 

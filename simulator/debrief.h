@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "simulator/training_session.h"
-#include "table/study_totals.h"
+#include "table/study/study_totals.h"
 
 namespace corvale {
 

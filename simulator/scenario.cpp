@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "table/series_input.h"
+#include "table/series/series_input.h"
 
 namespace corvale {
 

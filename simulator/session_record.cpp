@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "model/figures.h"
-#include "table/decimal_text.h"
-#include "table/series_builder.h"
+#include "table/common/decimal_text.h"
+#include "table/series/series_builder.h"
 
 namespace corvale {
 

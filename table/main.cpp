@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table/table_run.h"
+#include "table/study/table_run.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);

@@ -21,8 +21,8 @@
 
 #include "screens.h"
 #include "session.h"
-#include "table/decimal_text.h"
-#include "table/series_reader.h"
+#include "table/common/decimal_text.h"
+#include "table/series/series_reader.h"
 #include "tests/test_support.h"
 
 namespace corvale::e2e {

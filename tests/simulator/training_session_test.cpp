@@ -17,7 +17,7 @@
 #include "simulator/scenario_clock.h"
 #include "simulator/session_record.h"
 #include "simulator/training_session.h"
-#include "table/series_reader.h"
+#include "table/series/series_reader.h"
 #include "tests/simulator/console_fixture.h"
 
 namespace corvale {

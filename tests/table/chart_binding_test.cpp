@@ -1,14 +1,14 @@
 // The lanes of a chart at the highest power and what fills them, without
 // PLplot: each curve has a lane per chosen limit, and a lane of stops and
 // one of shutdowns only when some row has one.
-#include "table/chart_binding.h"
+#include "table/chart/chart_binding.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "table/table_output.h"
+#include "table/study/table_output.h"
 
 namespace corvale {
 namespace {

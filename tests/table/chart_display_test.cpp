@@ -1,7 +1,7 @@
 // A chart's display list on its own: what its strip, panels and legend
 // hold, decided from the collected points and the captions without PLplot
 // and without a file.
-#include "table/chart_display.h"
+#include "table/chart/chart_display.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "table/chart_marks.h"
-#include "table/chart_time.h"
-#include "table/series_builder.h"
-#include "table/table_point.h"
+#include "table/chart/chart_marks.h"
+#include "table/chart/chart_time.h"
+#include "table/series/series_builder.h"
+#include "table/study/table_point.h"
 #include "tests/test_support.h"
 
 namespace corvale {

@@ -3,7 +3,7 @@
 // is never drawn or is ended by a signal leaves the file as it was, byte
 // for byte, and nothing beside it. Failures that end a process (signals, a
 // file-size limit) are met in a forked child.
-#include "table/chart_file.h"
+#include "table/chart/chart_file.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -23,12 +23,12 @@
 #include <utility>
 #include <vector>
 
-#include "table/chart_checks.h"
-#include "table/table_output.h"
-#include "table/table_plot.h"
-#include "table/table_point.h"
-#include "table/table_request.h"
-#include "table/table_run.h"
+#include "table/chart/chart_checks.h"
+#include "table/study/table_output.h"
+#include "table/chart/table_plot.h"
+#include "table/study/table_point.h"
+#include "table/study/table_request.h"
+#include "table/study/table_run.h"
 #include "tests/table/chart_reading.h"
 #include "tests/table/table_runs.h"
 

@@ -18,10 +18,10 @@
 #include <string_view>
 #include <vector>
 
-#include "table/chart_axis.h"
-#include "table/chart_layout.h"
-#include "table/chart_marks.h"
-#include "table/chart_time.h"
+#include "table/chart/chart_axis.h"
+#include "table/chart/chart_layout.h"
+#include "table/chart/chart_marks.h"
+#include "table/chart/chart_time.h"
 #include "tests/table/chart_reading.h"
 #include "tests/table/table_runs.h"
 

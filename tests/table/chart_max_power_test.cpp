@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "table/chart_axis.h"
-#include "table/chart_time.h"
+#include "table/chart/chart_axis.h"
+#include "table/chart/chart_time.h"
 #include "tests/table/chart_reading.h"
 #include "tests/table/table_runs.h"
 

@@ -1,6 +1,6 @@
 // The chart's points on their own: what the table's rows leave for the
 // drawing, per point and case, without PLplot and without a file.
-#include "table/chart_points.h"
+#include "table/chart/chart_points.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "table/chart_marks.h"
-#include "table/series_builder.h"
-#include "table/table_output.h"
+#include "table/chart/chart_marks.h"
+#include "table/series/series_builder.h"
+#include "table/study/table_output.h"
 #include "tests/test_support.h"
 
 namespace corvale {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table/table_plot.h"
+#include "table/chart/table_plot.h"
 
 namespace corvale::test {
 

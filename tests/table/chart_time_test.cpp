@@ -1,6 +1,6 @@
 // Time on a chart's x axis: series labels read as times, and the tick
 // labels of a chart drawn over known dates, read back from its SVG.
-#include "table/chart_time.h"
+#include "table/chart/chart_time.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table/table_plot.h"
+#include "table/chart/table_plot.h"
 #include "tests/table/chart_reading.h"
 #include "tests/table/table_runs.h"
 

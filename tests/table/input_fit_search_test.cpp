@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "model/figures.h"
-#include "table/input_fit.h"
-#include "table/table_point.h"
+#include "table/study/input_fit.h"
+#include "table/study/table_point.h"
 
 namespace corvale {
 namespace {

@@ -12,7 +12,7 @@
 // The commands of both pages' EXAMPLES are set as examples (.EX to .EE: no
 // filling, no hyphenation), so that the page as groff renders it for a
 // terminal shows each on one line, as written, to be copied.
-#include "table/table_request.h"
+#include "table/study/table_request.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/single.h"
-#include "table/power_search.h"
+#include "table/study/power_search.h"
 #include "tests/table/chart_reading.h"
 #include "tests/table/table_runs.h"
 

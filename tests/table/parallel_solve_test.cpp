@@ -3,7 +3,7 @@
 // solved into its own solution whatever the number of threads, and a solve
 // that throws on a worker comes back to the calling thread as the first
 // failure in the batch's order, with every point before it solved.
-#include "table/parallel_solve.h"
+#include "table/study/parallel_solve.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "table/point_batch.h"
+#include "table/study/point_batch.h"
 
 namespace corvale {
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "model/figures.h"
-#include "table/power_search.h"
-#include "table/result_places.h"
-#include "table/table_point.h"
+#include "table/study/power_search.h"
+#include "table/common/result_places.h"
+#include "table/study/table_point.h"
 
 namespace corvale {
 namespace {

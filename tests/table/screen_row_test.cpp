@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "simulator/main_screen.h"
-#include "table/table_output.h"
-#include "table/table_point.h"
+#include "table/study/table_output.h"
+#include "table/study/table_point.h"
 #include "tests/simulator/console_fixture.h"
 
 namespace corvale::headless {

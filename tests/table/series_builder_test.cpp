@@ -1,4 +1,4 @@
-#include "table/series_builder.h"
+#include "table/series/series_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "table/series_input.h"
-#include "table/series_reader.h"
+#include "table/series/series_input.h"
+#include "table/series/series_reader.h"
 
 #include <unistd.h>
 

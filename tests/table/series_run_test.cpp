@@ -16,7 +16,7 @@
 #include "model/plant_host.h"
 #include "model/plant_pass.h"
 #include "model/plant_state.h"
-#include "table/table_run.h"
+#include "table/study/table_run.h"
 #include "tests/model/design_plant.h"
 #include "tests/table/table_runs.h"
 #include "tests/test_support.h"

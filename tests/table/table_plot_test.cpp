@@ -1,7 +1,7 @@
 // Charts read back: the SVG that --plot writes is parsed, every curve's
 // points are mapped back through the chart's axes and compared with the
 // rows of the same table printed as CSV.
-#include "table/table_plot.h"
+#include "table/chart/table_plot.h"
 
 #include <sys/stat.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "table/table_run.h"
+#include "table/study/table_run.h"
 #include "tests/table/chart_reading.h"
 #include "tests/table/table_runs.h"
 

@@ -1,4 +1,4 @@
-#include "table/table_request.h"
+#include "table/study/table_request.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "table/sweep_points.h"
+#include "table/study/sweep_points.h"
 #include "tests/test_support.h"
 
 namespace corvale {

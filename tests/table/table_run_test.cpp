@@ -1,4 +1,4 @@
-#include "table/table_run.h"
+#include "table/study/table_run.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "model/plant_pass.h"
-#include "table/table_output.h"
-#include "table/table_point.h"
+#include "table/study/table_output.h"
+#include "table/study/table_point.h"
 #include "tests/model/design_plant.h"
 #include "tests/table/table_runs.h"
 #include "tests/test_support.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table/table_run.h"
+#include "table/study/table_run.h"
 
 namespace corvale::test {
 

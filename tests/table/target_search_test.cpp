@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "model/figures.h"
-#include "table/result_places.h"
-#include "table/table_point.h"
-#include "table/target_search.h"
+#include "table/common/result_places.h"
+#include "table/study/table_point.h"
+#include "table/study/target_search.h"
 
 namespace corvale {
 namespace {

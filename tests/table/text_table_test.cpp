@@ -1,4 +1,4 @@
-#include "table/text_table.h"
+#include "table/study/text_table.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "table/shown_text.h"
+#include "table/common/shown_text.h"
 #include "tests/table/chart_reading.h"
 #include "tests/table/table_runs.h"
 

@@ -1,0 +1,151 @@
+#include "table/chart/chart_captions.h"
+
+#include <algorithm>
+
+#include "table/series/series_builder.h"
+#include "table/study/table_output.h"
+
+namespace corvale {
+namespace {
+
+// The unit of a fraction.
+constexpr std::string_view fraction_unit = "unit";
+
+// A name and its unit in brackets, unless it is a fraction.
+std::string with_unit(std::string_view name, std::string_view unit) {
+  std::string title(name);
+  if (unit == fraction_unit) return title;
+  title += " (";
+  title += unit;
+  return title += ")";
+}
+
+// An input's axis title: its name, and its unit unless it is a fraction.
+std::string input_title(const OperatorInput& input) { return with_unit(input.name, input.unit); }
+
+// "A, B and C": the headings of the chosen figures, places in `layout`.
+std::string headings_text(const TableLayout& layout, const std::vector<std::size_t>& figures) {
+  std::string headings;
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    if (i > 0) headings += i + 1 == figures.size() ? " and " : ", ";
+    headings += layout.columns[figures[i]].heading;
+  }
+  return headings;
+}
+
+// "changed: NAME +DELTA ...", every change in order.
+std::string changed_text(const TableRequest& request) {
+  std::string name = "changed:";
+  for (const InputChange& c : request.changes) {
+    name += ' ';
+    name += change_text(c);
+  }
+  return name;
+}
+
+// "fitted: INPUT to FIGURE, ...", every fit in order, a constant target
+// after its figure.
+std::string fitted_text(const TableRequest& request) {
+  std::string text = "fitted: ";
+  for (std::size_t k = 0; k < request.fits.size(); ++k) {
+    const InputFit& fit = request.fits[k];
+    if (k > 0) text += ", ";
+    text += fit.input->name;
+    text += " to ";
+    text += result_figures[fit.figure].name;
+    if (fit.target) {
+      text += " = ";
+      text += shortest_single(*fit.target);
+    }
+  }
+  return text;
+}
+
+// The legend's entry of a fit's band: the reading and how far it may be
+// off; empty for a fit without --uncertainty.
+std::string band_text(const InputFit& fit) {
+  if (!fit.uncertainty) return {};
+  std::string text = "band: ";
+  text += result_figures[fit.figure].name;
+  text += " +/- ";
+  text += shortest_decimal(*fit.uncertainty);
+  return text;
+}
+
+// The lines of the table's preamble as the text table prints it, but for
+// each fit on a line of its own: two do not fit on one.
+std::vector<std::string> preamble_lines(const TableRequest& request, const PlantState& start, const Series* series) {
+  TableRequest as_text = request;
+  as_text.is_csv = false;
+  std::string preamble = table_preamble(as_text, start, series, FitLines::one_each);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < preamble.size();) {
+    std::size_t end = std::min(preamble.find('\n', at), preamble.size());
+    if (end > at) lines.push_back(preamble.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+ChartCaptions::ChartCaptions(const TableRequest& request, const TableLayout& layout, const PlantState& start,
+                             const Series* series) {
+  if (series) label_header = series->label_header;
+  std::string headings = headings_text(layout, request.plot_figures);
+  if (!request.sweeps.empty()) {
+    const SweepRange& inner = request.sweeps.back();
+    title = headings + " against " + inner.text;
+    x_title = input_title(*inner.input);
+    if (request.sweeps.size() == 2) {
+      outer_name = std::string(request.sweeps[0].input->name);
+      title += ", one curve per " + request.sweeps[0].text;
+    }
+  } else {
+    title = headings + (series ? "" : " at the one point of the table");
+    x_title = "row";
+  }
+  if (request.has_changes()) {
+    title_ending = ", given and changed";
+    changed_name = changed_text(request);
+  }
+  computed_lines = preamble_lines(request, start, series);
+  if (request.wants_max_power) {
+    title_ending += ", at the highest power within the limits";
+    std::string limits = "Limits: ";
+    limits += power_limits_text(request.limits);
+    computed_lines.push_back(std::move(limits));
+  }
+  if (request.has_fits()) {
+    title_ending += ", ";
+    title_ending += fitted_text(request);
+  }
+  for (const InputFit& fit : request.fits) band_names.push_back(band_text(fit));
+}
+
+void ChartCaptions::finish(const ChartPoints& points) {
+  if (points.is_series && !points.is_time_axis) {
+    x_title = "row of the series";
+    title += " by row of the series";
+  } else if (points.is_series) {
+    x_title = label_header + " (" + points.first_label + " to " + points.last_label + ")";
+    title += " over time";
+  }
+  title += title_ending;
+  title_ending.clear();
+}
+
+std::string ChartCaptions::lane_name(const ChartPoints& points, std::size_t block, std::size_t c, bool is_short) const {
+  std::string name;
+  if (!outer_name.empty()) name = outer_name + " " + shortest_single(points.outer_values[block]);
+  if (points.cases == 2) name += std::string(name.empty() ? "" : ", ") + (c == 0 ? "given" : is_short ? "changed" : changed_name);
+  return name.empty() ? "settled within fit" : name;
+}
+
+const std::string& ChartCaptions::band_name(const ChartPoints& points, std::size_t band) const {
+  return band_names[static_cast<std::size_t>(points.figures[points.bands[band].panel].input_index)];
+}
+
+std::string figure_title(const TableColumn& figure) { return with_unit(figure.heading, figure.unit); }
+
+}  // namespace corvale

@@ -1,0 +1,126 @@
+// A study's points solved on several threads, a batch at a time: the
+// calling thread and jobs - 1 workers take the batch's points in order, a
+// run of the next ones not yet taken at a time, and solve each into that
+// point's own solution, until none is left. The workers can be handed a
+// batch (start) while the calling thread does other work (takes the rows
+// of the batch before, reads the next), which then joins them (finish).
+// The thread that solves a point also makes its row's text, when the run
+// gives a way to (PointFinish), so that formatting is spread over the
+// threads as solving is. A point's solution depends on that point alone
+// (what a solver remembers, the highest power's answers, is exact), so
+// which thread solved it changes nothing in it; the sinks then take the
+// points on the calling thread in their order, and the table is the same
+// for every number of jobs.
+//
+// With one job no thread is started: the calling thread solves the points
+// one after another. Workers are started once, live as long as the object,
+// and wait for the next batch in between (cheaper than threads started for
+// each batch). The run makes them only to solve its rows: the chart's file
+// is made before them, and renamed, and its drawing process forked, after
+// they have ended.
+//
+// A solve that throws does not end the program from a worker: the
+// exception is carried to the calling thread and returned there, for the
+// first point (in the batch's order) whose solve threw, with every point
+// before it solved, as on one thread.
+//
+// Threads the system cannot start (too many, or no memory left for their
+// stacks) are fewer threads, never a fault: the run goes on with those
+// started. Workers are started only while the process could still have
+// solve_room_bytes more, the room the run keeps for its own needs (a
+// limit on its memory, as `ulimit -v` sets, is filled by the stacks of
+// threads first); without that room it solves on the calling thread alone.
+//
+// An interrupt, when given, is asked on the calling thread as it joins a batch
+// and after each point it solves; when it answers true, every thread stops
+// at the point it is solving and the batch comes back empty with
+// SolveInterrupted.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "table/study/point_batch.h"
+#include "table/study/point_solver.h"
+
+namespace corvale {
+
+// The jobs of a run that names none: one per processor, at least 1, at
+// most max_solve_jobs.
+int default_solve_jobs();
+
+// The memory the run keeps besides its workers' stacks.
+constexpr std::size_t solve_room_bytes = std::size_t{32} << 20;
+
+// Asked on the calling thread, between points, whether the run is to stop.
+using SolveInterrupt = std::function<bool()>;
+
+// What a solve stopped by its interrupt returns; a series in memory throws
+// it from its feed to stop the run the same way.
+class SolveInterrupted : public std::exception {
+ public:
+  const char* what() const noexcept override { return "interrupted"; }
+};
+
+// What the thread that solved a point does next with it: makes its row's
+// bytes. `thread`: 0 for the calling thread, 1 up for the workers, below
+// threads().
+using PointFinish =
+    std::function<void(std::size_t thread, const StudyPoint& point, const SolvedPoint& solved, std::string& bytes)>;
+
+class ParallelSolve {
+ public:
+  // `jobs`: threads to solve on, the calling one among them, at least 1.
+  // `finish`, when given, follows each point's solve on its thread.
+  ParallelSolve(const PointSolver& solver, int jobs, PointFinish finish = {});
+  ~ParallelSolve();
+  ParallelSolve(const ParallelSolve&) = delete;
+  ParallelSolve& operator=(const ParallelSolve&) = delete;
+
+  // Solves every point of `batch` into its solution. When a solve throws,
+  // the batch is cut to the points before the first that threw, all
+  // solved, and its exception is returned; otherwise null. When
+  // `interrupt` answers true the batch is cut to nothing and
+  // SolveInterrupted returned.
+  std::exception_ptr solve(PointBatch& batch, const SolveInterrupt& interrupt = {});
+
+  // The same in two halves: start() hands `batch` to the workers, who
+  // begin on it at once; finish() joins them on the calling thread and
+  // returns what solve() returns. One batch at a time is started, and
+  // neither it nor its size changes until finish() returns.
+  void start(PointBatch& batch);
+  std::exception_ptr finish(PointBatch& batch, const SolveInterrupt& interrupt = {});
+
+  // The threads that solve, the calling one among them.
+  std::size_t threads() const { return workers_.size() + 1; }
+
+ private:
+  void work(std::size_t thread);
+  void solve_taken(PointBatch& batch, std::size_t thread, const SolveInterrupt* interrupt);
+
+  const PointSolver& solver_;
+  PointFinish finish_;
+  std::vector<std::thread> workers_;
+  std::mutex lock_;
+  std::condition_variable batch_ready_;  // a batch to solve, or the end
+  std::condition_variable batch_done_;   // every worker has finished the batch
+  // Under lock_:
+  PointBatch* batch_ = nullptr;          // the batch being solved; null: none started
+  std::uint64_t batches_started_ = 0;    // batches handed to the workers so far
+  std::size_t workers_busy_ = 0;         // workers not yet done with the batch
+  bool is_ending_ = false;               // the workers are to return
+  std::exception_ptr failure_;           // the exception of the first point whose solve threw; null: none threw
+  // Read without the lock:
+  std::atomic<std::size_t> next_point_{0};    // the batch's first point not yet taken
+  std::atomic<std::size_t> first_failed_{0};  // the first point whose solve threw (stored under lock_); the batch's size: none
+};
+
+}  // namespace corvale

@@ -1,0 +1,74 @@
+// A batch of a study's points, copied out of their source with room for
+// each one's solution: what lets points be solved side by side, on several
+// threads, after the source has moved on.
+//
+// A source's point holds views that last only until its next point
+// (point_source.h); a batch owns a copy of everything a point is made of
+// (its inputs, their columns, its targets, its label, hours, line and
+// place in its block), so its points stay valid until the batch is cleared, and a
+// solution beside each. A batch holds at most batch_points points, so a
+// study of a million rows is solved a few thousand at a time in memory
+// that does not grow with it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "table/study/point_solver.h"
+#include "table/study/point_source.h"
+#include "table/study/table_request.h"
+
+namespace corvale {
+
+// Most points a batch holds: enough that a batch's threads are started and
+// waited for seldom, few enough that its copies stay small (about 1 MiB).
+constexpr std::size_t batch_points = 4096;
+
+class PointBatch {
+ public:
+  // Empties the batch; what it holds keeps its room for the next points.
+  void clear();
+  // Appends a copy of `point`, with a solution of its own.
+  void add(const StudyPoint& point);
+  // Keeps the first `count` points alone.
+  void cut(std::size_t count);
+
+  std::size_t size() const { return places_.size(); }
+  bool is_full() const { return size() == batch_points; }
+  // Point `at`, as its source gave it; its views last until clear().
+  StudyPoint point(std::size_t at) const;
+  SolvedPoint& solved(std::size_t at) { return solved_[at]; }
+  // Point `at`'s row as its solving thread made it (parallel_solve.h).
+  std::string& row_bytes(std::size_t at) { return row_bytes_[at]; }
+
+ private:
+  // Where a point's parts stand in the batch's arrays.
+  struct Place {
+    std::size_t inputs_at;       // first of its inputs in inputs_
+    std::size_t input_count;     // its inputs
+    std::size_t columns_at;      // first of its input columns in columns_
+    std::size_t column_count;    // its input columns (none for a sweep)
+    std::size_t label_at;        // its label's first byte in labels_
+    std::size_t label_size;      // its label's bytes
+    double hours;                // h
+    std::size_t index_in_block;  // place in its block
+    long line;                   // line in its series file; 0 for a sweep
+    std::size_t targets_at;      // first of its targets in targets_
+    std::size_t target_count;    // its targets (none for a sweep)
+  };
+
+  std::vector<Place> places_;
+  std::vector<InputSetting> inputs_;  // every point's, one after another
+  std::vector<long> columns_;         // every point's, one after another
+  std::vector<float> targets_;        // every point's, one after another
+  std::string labels_;                // every point's, one after another
+  std::vector<SolvedPoint> solved_;   // one per point; kept beyond size() for the next points
+  std::vector<std::string> row_bytes_;  // one per point, as solved_
+};
+
+// Clears `batch` and fills it with the next points of `source`, as many as
+// it holds: false when the source had none left.
+bool fill_batch(PointSource& source, PointBatch& batch);
+
+}  // namespace corvale

@@ -1,0 +1,120 @@
+// One point of a what-if table: one settled solution of the plant, as the
+// simulator's next pass would compute it, reduced to a row of figures.
+//
+// The table starts as the simulator does (design reset, curve constants),
+// with a host that polls nothing and draws nothing. The baseline is the
+// corrected output of a pass at the design inputs, captured by that pass as
+// the simulator's first pass captures it; or, when baseline inputs are
+// given, the output of a complete pass at those inputs, captured as Alt-1
+// captures it after the screen is drawn (so 0 if that pass trips the
+// reactor). Every point then starts from that state with its own inputs
+// and runs one pass (run_plant_pass), whose display is the row. A row
+// shows what the main screen would show: in a trip (backpressure level 3)
+// the gross output and heat rate read 0, and the model's figures, read
+// before the trip display, are kept beside them. Figures are the stored
+// singles. A row also says whether its point lies beyond the range the
+// turbine curves were fitted to (model/fit_range.h), judged on the model's
+// figures before the trip display.
+//
+// A changed case (--change) solves each point again with its inputs
+// changed: the delta added to the point's value of the input as a key
+// press adds its step (in extended precision, stored as a single), then
+// held within the input's key limits as a key holds it (an input without
+// keys is not held).
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "model/figures.h"
+#include "model/plant_host.h"
+#include "model/plant_state.h"
+#include "table/study/input_fit.h"
+#include "table/study/power_limits.h"
+#include "table/study/table_request.h"
+
+namespace corvale {
+
+enum class PointStatus {
+  settled,            // both iterations met their test
+  not_converged,      // an iteration ended at its bound; figures are its last step's
+  unable_to_compute,  // the pass failed; no figures
+};
+
+struct TableRow {
+  std::array<float, 2> swept_values{};  // values of the swept inputs, outer first
+  PointStatus status = PointStatus::settled;
+  // The stored singles of result_figures, in its order: as the screen shows
+  // them (gross output and heat rate 0 in a trip), then the model's own.
+  std::array<float, result_figure_count> figures{};
+  std::optional<float> marginal_per_unit;  // gain or loss change, $/day per unit of the inner swept input
+  bool is_beyond_fit = false;              // the point lies beyond the curves' fitted range
+  std::optional<PowerSearch> power;        // --max-power: the search whose power the row is solved at
+  std::optional<FitResult> fit;            // --solve: the inputs fitted, at whose values the row is solved
+  // Whether the row's fits, if any, were met.
+  bool is_fit_met() const { return !fit || fit->is_met(); }
+};
+
+// Whether the row met the limits at no power (--max-power): a shutdown,
+// whose plant makes nothing, whatever its figures at the lowest step.
+bool is_shutdown(const TableRow& row);
+
+// The row's output (`gross_mwe_place`) or its value per day
+// (`value_per_day_place`) as the totals count it: nothing in a shutdown,
+// the figure otherwise; none when the row adds nothing to the totals (it
+// failed, or its fits were not met).
+std::optional<float> counted_output(const TableRow& row, std::size_t place);
+
+// The plant after the baseline pass, with the design inputs, then the
+// request's fixed point inputs, set for the next pass; its not_converged
+// flag tells whether the baseline pass converged (a pass that does not is
+// captured all the same, as Alt-1 would capture it). Throws
+// TableUsageError when the baseline pass fails.
+PlantState table_start_state(const TableRequest& request);
+
+// The inputs a solver sets on a point: the point's own, then those it
+// adds over them (fitted, changed, the power found), each by an append
+// that makes room for it, however many a point has.
+class PointInputs {
+ public:
+  void append(std::span<const InputSetting> settings) { settings_.insert(settings_.end(), settings.begin(), settings.end()); }
+  void append(const InputSetting& setting) { settings_.push_back(setting); }
+  std::span<const InputSetting> settings() const { return settings_; }
+
+ private:
+  std::vector<InputSetting> settings_;
+};
+
+// One pass from `start` with `swept` set on top of its inputs. The row's
+// swept values are those of `swept`, in order; its marginal is empty.
+TableRow solve_point(const PlantState& start, std::span<const InputSetting> swept);
+
+// A row that could not be computed, with no figures and the swept values
+// of `swept` as solve_point gives them: the row of a point whose fits
+// were not met, and every pass's row until the pass completes.
+TableRow unsolved_row(std::span<const InputSetting> swept);
+
+// The change of gain or loss per unit of the swept input `axis` from one
+// row to the next, as a single; empty when either row is not settled or
+// the quotient is no finite single.
+std::optional<float> marginal_gain(const TableRow& before, const TableRow& after, int axis);
+
+// An input's value at the point that sets `point` on top of `start`: its
+// last setting there (as apply_inputs leaves it), else the start's.
+float value_at(const PlantState& start, std::span<const InputSetting> point, const OperatorInput& input);
+
+// Sets each input of `settings` in the plant.
+void apply_inputs(PlantState& s, std::span<const InputSetting> settings);
+
+// The inputs of the changed case of the point that sets `point` on top of
+// `start`, into `changed`: one setting per change, in order. Throws
+// TableUsageError (naming `where`) when a change takes the circulating
+// flow, which no key limit holds, or an input without keys outside its
+// limits (the price to 0 or below).
+void changed_inputs(const PlantState& start, std::span<const InputSetting> point, std::span<const InputChange> changes,
+                    std::string_view where, std::vector<InputSetting>& changed);
+
+}  // namespace corvale

@@ -1,0 +1,293 @@
+// The run: read the request, build its point source, its solver chain and
+// its sinks, check every point once, then solve the points a batch at a
+// time and hand each on to the sinks in one loop.
+#include "table/study/table_run.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "table/study/parallel_solve.h"
+#include "table/study/point_batch.h"
+#include "table/study/point_solver.h"
+#include "table/study/point_source.h"
+#include "table/study/row_sinks.h"
+#include "table/series/series_input.h"
+#include "table/series/series_reader.h"
+#include "table/common/shown_text.h"
+#include "table/study/sweep_points.h"
+#include "table/study/table_output.h"
+#include "table/chart/table_plot.h"
+#include "table/study/table_point.h"
+#include "table/study/table_request.h"
+
+namespace corvale {
+namespace {
+
+// A message on standard error: one line, whatever bytes of a file, a label
+// or an argument it quotes.
+void tell(std::ostream& err, std::string_view message) { err << "corvale-table: " << shown_text(message) << '\n'; }
+
+// An input set on the command line must be one the series leaves alone.
+void check_series_inputs(const TableRequest& request, const Series& series) {
+  for (const InputFit& fit : request.fits)
+    if (std::find(series.inputs.begin(), series.inputs.end(), fit.input) != series.inputs.end())
+      throw TableUsageError("--solve " + fit.text + ": the fit finds " + std::string(fit.input->name) +
+                            ", which the series gives on every row");
+  for (const InputSetting& setting : request.point_inputs)
+    if (std::find(series.inputs.begin(), series.inputs.end(), setting.input) != series.inputs.end())
+      throw TableUsageError(std::string(setting.input->name) + "=" + shortest_single(setting.value) +
+                            ": the series gives " + std::string(setting.input->name) + " on every row already");
+}
+
+// The points of the request: its series, read and checked whole, or its
+// sweeps.
+struct StudySource {
+  std::optional<SeriesInput> input;
+  std::optional<Series> series;
+  std::unique_ptr<PointSource> points;
+};
+
+void open_study_source(const TableRequest& request, const SeriesFeed* frame, StudySource& source) {
+  if (request.has_series()) {
+    SeriesOptions options{request.label_column, request.delimiter, {}};
+    for (const InputFit& fit : request.fits)
+      if (!fit.target) options.target_figures.emplace_back(fit.figure, fit.text);
+    if (frame)
+      source.input.emplace(request.series_path, options, *frame);
+    else
+      source.input.emplace(request.series_path, options);
+    source.series = source.input->check(nullptr);
+    check_series_inputs(request, *source.series);
+    source.points = std::make_unique<SeriesSource>(*source.input, request.series_path);
+  } else {
+    source.points = std::make_unique<SweepSource>(request.sweeps, table_axes(request.sweeps));
+  }
+}
+
+// The solvers of the request, the one that solves the study last.
+struct SolverChain {
+  GivenSolver given;
+  std::optional<MaxPowerSolver> max_power;
+  std::optional<FitSolver> fit;
+  std::optional<ChangedSolver> changed;
+  // The solver of a point at its inputs: as given, or at its highest power.
+  const PointSolver& forward() const {
+    if (max_power) return *max_power;
+    return given;
+  }
+  // The solver of the point as given, its inputs fitted first.
+  const PointSolver& base() const {
+    if (fit) return *fit;
+    return forward();
+  }
+  const PointSolver& top() const {
+    if (changed) return *changed;
+    return base();
+  }
+};
+
+void check_points(PointSource& points, const PointSolver& solver, const SolveInterrupt& interrupt) {
+  if (!solver.checks_points()) return;
+  points.rewind();
+  StudyPoint point;
+  while (points.next(point)) {
+    solver.check(point, points);
+    if (interrupt && interrupt()) throw SolveInterrupted();
+  }
+}
+
+// Writes the table: preamble, rows, totals. Throws TableIoError.
+void write_table(const TableRequest& request, const PlantState& start, const StudySource& source,
+                 const TableLayout& layout, const PointSolver& solver, TablePlot* plot, const SolveInterrupt& interrupt,
+                 CsvRowTaker* rows, std::ostream& out) {
+  const Series* series = source.series ? &*source.series : nullptr;
+  TableOutput output(out);
+  const bool has_row_lines = !(series && request.wants_totals_only);
+  // In the order they take each point and finish: the marginal first, as
+  // the others show it; the rows' text before the totals that follow it.
+  std::vector<std::unique_ptr<RowSink>> sinks;
+  if (!request.sweeps.empty()) sinks.push_back(std::make_unique<MarginalSink>(static_cast<int>(request.sweeps.size()) - 1));
+  if (plot) sinks.push_back(std::make_unique<ChartSink>(*plot));
+  RowLineSink* lines = nullptr;
+  if (has_row_lines && request.is_csv && rows) {
+    // The caller takes the rows' fields as they are solved, not their bytes.
+    sinks.push_back(std::make_unique<TakenCsvSink>(layout, *rows));
+  } else if (has_row_lines) {
+    if (request.is_csv)
+      sinks.push_back(std::make_unique<CsvSink>(layout, output));
+    else
+      sinks.push_back(std::make_unique<TextSink>(layout, output));
+    lines = static_cast<RowLineSink*>(sinks.back().get());
+  }
+  if (series && (!request.is_csv || request.wants_totals_only))
+    sinks.push_back(std::make_unique<TotalsSink>(output, request.is_csv, request.has_changes(), has_row_lines));
+  // The preamble goes out at once: a standard output that cannot be
+  // written stops the run before any point is solved.
+  output.write(table_preamble(request, start, series));
+  output.flush();
+  if (has_row_lines && request.is_csv && !rows) output.write(csv_heading(layout));
+  // The rows' lines are made by the threads that solve them, unless the
+  // marginal, taken in order, adds to each row first.
+  RowLineSink* made_lines = request.sweeps.empty() ? lines : nullptr;
+  PointFinish make_line;
+  if (made_lines)
+    make_line = [made_lines](std::size_t thread, const StudyPoint& point, const SolvedPoint& solved, std::string& bytes) {
+      made_lines->make_row(thread, point, solved, bytes);
+    };
+  // The points a batch at a time, in two batches: while the workers solve
+  // one, the sinks take the one before it here, in order, and the next is
+  // read into its place.
+  PointSource& points = *source.points;
+  points.rewind();
+  PointBatch batches[2];
+  ParallelSolve solving(solver, request.jobs > 0 ? request.jobs : default_solve_jobs(), std::move(make_line));
+  if (made_lines) made_lines->use_threads(solving.threads());
+  PointBatch* batch = &batches[0];
+  PointBatch* next = &batches[1];
+  bool has_next = fill_batch(points, *batch);
+  if (has_next) {
+    solving.start(*batch);
+    has_next = fill_batch(points, *next);
+  }
+  while (batch->size() > 0) {
+    const std::exception_ptr failure = solving.finish(*batch, interrupt);
+    if (!failure && has_next) solving.start(*next);
+    for (std::size_t i = 0; i < batch->size(); ++i) {
+      const StudyPoint point = batch->point(i);
+      for (const std::unique_ptr<RowSink>& sink : sinks) {
+        if (sink.get() == made_lines)
+          made_lines->take_made(point, batch->row_bytes(i));
+        else
+          sink->take(point, batch->solved(i));
+      }
+    }
+    if (failure) std::rethrow_exception(failure);
+    if (!has_next) break;
+    std::swap(batch, next);
+    has_next = fill_batch(points, *next);
+  }
+  for (const std::unique_ptr<RowSink>& sink : sinks) sink->finish();
+  output.flush();
+}
+
+// The command, its series from a file or from memory.
+int run_checked(std::span<const std::string_view> args, const SeriesFeed* frame, const SolveInterrupt& interrupt,
+                CsvRowTaker* rows, std::ostream& out, std::ostream& err) {
+  TableRequest request;
+  PlantState start;
+  StudySource source;
+  SolverChain solvers{GivenSolver(start), std::nullopt, std::nullopt, std::nullopt};
+  TableLayout layout;
+  try {
+    request = parse_table_args(args);
+    if (request.wants_help || request.wants_version) {
+      errno = 0;
+      if (request.wants_help)
+        out << table_usage_text();
+      else
+        out << table_version_text();
+      out.flush();
+      if (out) return table_status_ok;
+      tell(err, TableOutput::write_failure());
+      return table_status_write_error;
+    }
+    // A chart written over the series would destroy the data it is drawn
+    // from, whatever name the file is given by.
+    if (request.has_plot() && request.has_series() && !frame) refuse_plot_onto_input(request.plot_path, request.series_path);
+    start = table_start_state(request);
+    if (frame && !request.has_series()) throw TableUsageError("a series in memory needs --series NAME");
+    open_study_source(request, frame, source);
+    if (request.wants_max_power) solvers.max_power.emplace(start, request.limits);
+    if (request.has_fits()) solvers.fit.emplace(solvers.forward(), start, request.fits);
+    if (request.has_changes()) solvers.changed.emplace(solvers.base(), solvers.forward(), start, request.changes);
+    // The study's columns: the figures and the solvers' own, the one list
+    // the table, its header and the chart's figures are read from.
+    layout = table_layout(request, source.series ? &*source.series : nullptr);
+    solvers.top().add_columns(layout);
+    resolve_plot_figures(request, layout);
+    check_points(*source.points, solvers.top(), interrupt);
+    if (request.has_plot() && source.series && source.series->row_count > static_cast<std::size_t>(max_table_points))
+      throw TableUsageError("--plot " + request.plot_path + ": a chart holds at most " +
+                            with_thousands_grouped(std::to_string(max_table_points)) + " rows");
+  } catch (const TableUsageError& e) {
+    tell(err, e.what());
+    return table_status_bad_arguments;
+  } catch (const TableIoError& e) {
+    tell(err, e.what());
+    return table_status_write_error;
+  } catch (const SolveInterrupted&) {
+    return table_status_interrupted;
+  }
+  // A chart that cannot be made is found before the table and told after
+  // it: the table is printed either way.
+  std::optional<TablePlot> plot;
+  std::string plot_error;
+  if (request.has_plot()) {
+    try {
+      plot.emplace(request, layout, start, source.series ? &*source.series : nullptr);
+    } catch (const PlotError& e) {
+      plot_error = e.what();
+    }
+  }
+  try {
+    write_table(request, start, source, layout, solvers.top(), plot ? &*plot : nullptr, interrupt, rows, out);
+  } catch (const TableIoError& e) {
+    // The run stops here; the chart, never drawn, leaves no file behind.
+    plot.reset();
+    tell(err, e.what());
+    return table_status_write_error;
+  } catch (const SolveInterrupted&) {
+    plot.reset();
+    return table_status_interrupted;
+  }
+  if (plot) {
+    try {
+      plot->draw();
+    } catch (const PlotError& e) {
+      plot_error = e.what();
+    }
+  }
+  if (!plot_error.empty()) tell(err, plot_error);
+  return plot_error.empty() ? table_status_ok : table_status_write_error;
+}
+
+// The command, memory that runs out (a limit on the process's memory that
+// its threads have filled) a run that fails, not an end without a word.
+int run_study(std::span<const std::string_view> args, const SeriesFeed* frame, const SolveInterrupt& interrupt,
+              CsvRowTaker* rows, std::ostream& out, std::ostream& err) {
+  try {
+    return run_checked(args, frame, interrupt, rows, out, err);
+  } catch (const std::bad_alloc&) {
+    err << "corvale-table: " << table_out_of_memory_text << '\n';
+    return table_status_write_error;
+  }
+}
+
+}  // namespace
+
+int run_table(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+  return run_study(args, nullptr, {}, nullptr, out, err);
+}
+
+int run_table(std::span<const std::string_view> args, const SeriesFeed& frame, std::ostream& out, std::ostream& err) {
+  return run_study(args, &frame, {}, nullptr, out, err);
+}
+
+int run_table(std::span<const std::string_view> args, const SeriesFeed* frame, const SolveInterrupt& interrupt,
+              std::ostream& out, std::ostream& err) {
+  return run_study(args, frame, interrupt, nullptr, out, err);
+}
+
+int run_table(std::span<const std::string_view> args, const SeriesFeed* frame, const SolveInterrupt& interrupt,
+              CsvRowTaker* rows, std::ostream& out, std::ostream& err) {
+  return run_study(args, frame, interrupt, rows, out, err);
+}
+
+}  // namespace corvale
