@@ -9,7 +9,7 @@
 #include "table/chart/chart_process.h"
 #include "table/chart/chart_renderer.h"
 #include "table/study/table_request.h"
-#include "table/series/series_builder.h"
+#include "table/common/standard_stream.h"
 
 namespace corvale {
 namespace {

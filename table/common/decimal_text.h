@@ -5,8 +5,10 @@
 #pragma once
 
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace corvale {
 
@@ -40,5 +42,23 @@ std::string with_thousands_grouped(std::string_view number);
 // `value` with `decimals` fraction digits and its thousands grouped:
 // "8,760.00".
 std::string grouped_fixed(double value, int decimals);
+
+// How a decimal number typed by a user is read, on the command line and in
+// a series file alike: C-locale decimal (digits, point, exponent), an
+// optional leading sign, nothing else; a float is the nearest single. The
+// whole text must be the number, and the number must be finite.
+enum class DecimalFault { none, empty, beyond_range, not_a_number };
+
+template <class T>
+DecimalFault read_decimal(std::string_view text, T& value) {
+  if (text.empty()) return DecimalFault::empty;
+  std::string_view digits = text;
+  if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-' && digits[1] != '+') digits.remove_prefix(1);
+  const char* end = digits.data() + digits.size();
+  auto [stop, ec] = std::from_chars(digits.data(), end, value, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range && stop == end) return DecimalFault::beyond_range;
+  if (ec != std::errc{} || stop != end || !std::isfinite(value)) return DecimalFault::not_a_number;
+  return DecimalFault::none;
+}
 
 }  // namespace corvale

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "services/nearest_name.h"
+#include "table/common/decimal_text.h"
 #include "table/common/shown_text.h"
 
 namespace corvale {

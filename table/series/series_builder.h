@@ -35,7 +35,8 @@
 
 #include "model/figures.h"
 #include "model/plant_state.h"
-#include "table/study/table_request.h"
+#include "table/common/standard_stream.h"
+#include "table/common/table_errors.h"
 
 namespace corvale {
 
@@ -45,7 +46,6 @@ namespace corvale {
 constexpr std::string_view series_hours_column = "hours";
 // What no field may hold: a label is kept up to it.
 constexpr std::string_view nul_byte_text = "a NUL byte";
-constexpr std::string_view standard_stream_path = "-";
 constexpr std::string_view series_stdin_name = "<stdin>";
 
 // Headers that make the first column a label, in any letter case.

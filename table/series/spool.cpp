@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "table/study/table_request.h"
+#include "table/common/table_errors.h"
 
 namespace corvale {
 namespace {

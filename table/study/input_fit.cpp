@@ -1,5 +1,7 @@
 #include "table/study/input_fit.h"
 
+#include "table/common/status_words.h"
+
 #include <algorithm>
 #include <cmath>
 

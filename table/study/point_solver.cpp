@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/figures.h"
+#include "table/study/input_fit.h"
 
 namespace corvale {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "table/study/table_output.h"
+#include "table/common/status_words.h"
 
 namespace corvale {
 namespace {

@@ -1,5 +1,8 @@
 #include "table/study/table_output.h"
 
+#include "table/series/series_reader.h"
+#include "table/study/input_fit.h"
+
 #include <algorithm>
 
 #include "services/field_format.h"

@@ -40,18 +40,14 @@
 #include "model/plant_state.h"
 #include "services/field_format.h"
 #include "table/common/decimal_text.h"
-#include "table/series/series_reader.h"
+#include "table/common/status_words.h"
 #include "table/study/table_point.h"
 #include "table/study/table_request.h"
 
 namespace corvale {
 
-// Status texts of a row.
-inline constexpr std::string_view unable_to_compute_text = "Unable to compute";
-inline constexpr std::string_view not_converged_status = "not converged";
-inline constexpr std::string_view tripped_status = "tripped";
-inline constexpr std::string_view beyond_fit_status = "beyond fit";
-inline constexpr std::string_view limits_not_met_status = "limits not met";
+struct Series;
+
 
 struct TableColumn {
   enum class Source {

@@ -32,7 +32,7 @@
 #include "model/figures.h"
 #include "model/plant_host.h"
 #include "model/plant_state.h"
-#include "table/study/input_fit.h"
+#include "table/study/fit_result.h"
 #include "table/study/power_limits.h"
 #include "table/study/table_request.h"
 

@@ -13,6 +13,7 @@
 #include "services/project_version.h"
 #include "table/common/decimal_text.h"
 #include "table/common/result_places.h"
+#include "table/common/standard_stream.h"
 #include "table/series/series_builder.h"
 #include "table/chart/chart_format.h"
 #include "table/study/table_output.h"

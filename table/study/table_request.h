@@ -24,22 +24,11 @@
 #include <vector>
 
 #include "model/figures.h"
+#include "table/common/decimal_text.h"
+#include "table/common/table_errors.h"
 #include "table/study/power_limits.h"
 
 namespace corvale {
-
-// Bad arguments; the message is one line, without the program's name.
-class TableUsageError : public std::invalid_argument {
- public:
-  using std::invalid_argument::invalid_argument;
-};
-
-// A file or stream the table needs could not be read or written; the
-// message is one line, without the program's name.
-class TableIoError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // One input set to one value.
 struct InputSetting {
@@ -114,24 +103,6 @@ struct TableRequest {
   bool has_fits() const { return !fits.empty(); }
   bool has_plot() const { return !plot_path.empty(); }
 };
-
-// How a decimal number typed by a user is read, on the command line and in
-// a series file alike: C-locale decimal (digits, point, exponent), an
-// optional leading sign, nothing else; a float is the nearest single. The
-// whole text must be the number, and the number must be finite.
-enum class DecimalFault { none, empty, beyond_range, not_a_number };
-
-template <class T>
-DecimalFault read_decimal(std::string_view text, T& value) {
-  if (text.empty()) return DecimalFault::empty;
-  std::string_view digits = text;
-  if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-' && digits[1] != '+') digits.remove_prefix(1);
-  const char* end = digits.data() + digits.size();
-  auto [stop, ec] = std::from_chars(digits.data(), end, value, std::chars_format::general);
-  if (ec == std::errc::result_out_of_range && stop == end) return DecimalFault::beyond_range;
-  if (ec != std::errc{} || stop != end || !std::isfinite(value)) return DecimalFault::not_a_number;
-  return DecimalFault::none;
-}
 
 // Reads the arguments (without the program name). An option's value may
 // follow it as the next argument or after an equals sign (--jobs=4; a
