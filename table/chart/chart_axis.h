@@ -4,7 +4,7 @@
 //
 // Values are in the axis' own unit (the figure's, the input's, a row
 // number, or seconds for time); lengths on the page are page units, the
-// typographic points of table/table_plot.h. Text heights are PLplot's, in
+// typographic points of table/chart/table_plot.h. Text heights are PLplot's, in
 // page units: the font that PLplot's SVG and cairo output name is four
 // thirds of that size.
 //

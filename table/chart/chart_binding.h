@@ -11,7 +11,7 @@
 // bound by two limits fills both their lanes; a shutdown fills its lane
 // and the lanes of the limits that bind at the lowest power. Nothing
 // here draws: the bands' inks are the display list's
-// (table/chart_display.h).
+// (table/chart/chart_display.h).
 #pragma once
 
 #include <cstddef>

@@ -8,7 +8,7 @@
 // hard link, a symbolic link, another spelling of the path) is the file.
 // The checks create, open for writing and change nothing: whether the
 // chart's folder is writable is proven by creating the new file beside it
-// (table/chart_file.h), which is not done here.
+// (table/chart/chart_file.h), which is not done here.
 #pragma once
 
 #include <stdexcept>

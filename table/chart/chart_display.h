@@ -2,15 +2,15 @@
 // The header's lines, each panel with its shading, grid, curves (lines and
 // marks) and bands, the strip's lanes with their fills and names, and the
 // legend's rows with their samples and texts, each in the order the
-// renderer (table/chart_renderer.h) draws them. Built from the collected
-// points (table/chart_points.h) and the captions (table/chart_captions.h)
-// on the page of table/chart_layout.h by pure functions: nothing here
+// renderer (table/chart/chart_renderer.h) draws them. Built from the collected
+// points (table/chart/chart_points.h) and the captions (table/chart/chart_captions.h)
+// on the page of table/chart/chart_layout.h by pure functions: nothing here
 // speaks to PLplot, so that what a chart holds can be checked on its own.
 //
 // Coordinates: a panel's and the strip's items are in the units of their
-// axes (table/chart_axis.h; the strip's y counts lanes from its foot), the
+// axes (table/chart/chart_axis.h; the strip's y counts lanes from its foot), the
 // header's and the legend's in page units from their box's bottom-left
-// corner. Text heights are in page units, PLplot's (table/chart_axis.h).
+// corner. Text heights are in page units, PLplot's (table/chart/chart_axis.h).
 // Texts are UTF-8, not yet escaped for PLplot.
 #pragma once
 

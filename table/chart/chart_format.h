@@ -5,7 +5,7 @@
 //
 // Endings are matched in any letter case, ASCII only. This file only names
 // devices: whether PLplot offers one is asked in a drawing process
-// (table/chart_checks.h), and nothing here opens PLplot.
+// (table/chart/chart_checks.h), and nothing here opens PLplot.
 #pragma once
 
 #include <string>

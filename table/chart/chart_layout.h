@@ -8,7 +8,7 @@
 // bound, with the strip's lanes. Boxes
 // are the frames that PLplot's viewports are set to; the tick labels and
 // axis titles lie in the margins around them. Nothing here draws, and the
-// windows of the axes inside the boxes are table/chart_axis.h's.
+// windows of the axes inside the boxes are table/chart/chart_axis.h's.
 #pragma once
 
 #include <cstddef>

@@ -5,7 +5,7 @@
 // Glyphs are UTF-8 text, so that a chart's SVG names each mark by its
 // character. A mark's place is in the units of the panel's y axis; placing
 // marks that lie beyond the axis is the display list's
-// (table/chart_display.h), as it depends on the panel's height.
+// (table/chart/chart_display.h), as it depends on the panel's height.
 #pragma once
 
 #include <string_view>

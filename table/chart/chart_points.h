@@ -6,7 +6,7 @@
 // with --change), the chosen figures and one byte of flags. x is in the
 // unit of the inner swept input; for a series, seconds from
 // 1970-01-01T00:00 UTC while every label so far is an ISO 8601 time
-// (table/chart_time.h), else the 1-based row number; for a table of one
+// (table/chart/chart_time.h), else the 1-based row number; for a table of one
 // point, 1. A lane is one case of one block, a block being the run of
 // points of one outer value of a grid (the whole table when there is no
 // grid); lanes are numbered block by block, the given case first.

@@ -4,7 +4,7 @@
 // of the bytes that went through, so that a failure is known after PLplot
 // has closed it.
 //
-// Meant for the drawing process only (table/chart_process.h): it ignores
+// Meant for the drawing process only (table/chart/chart_process.h): it ignores
 // SIGXFSZ for the rest of the process, so that a file-size limit is a
 // write that fails (EFBIG) rather than a signal that ends the process. It
 // neither opens, flushes to the disk nor closes the file descriptor.

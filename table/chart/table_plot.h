@@ -4,7 +4,7 @@
 //
 // The x axis is the swept input (the inner one of a grid), or for a series
 // the rows' labels as times when every label is an ISO 8601 date or
-// date-time (table/chart_time.h), else the row number (1-based, whole
+// date-time (table/chart/chart_time.h), else the row number (1-based, whole
 // numbers only). A chosen figure is a column of the study's table, read
 // from each case's row as the table reads it: a figure of the plant, at
 // the highest power within the limits (--max-power) the power found and
@@ -39,13 +39,13 @@
 // shows each curve's backpressure alarm level along x; at the highest
 // power within the limits, whose levels the limits hold, it shows instead
 // what bound each row's power, a group of lanes per curve with one lane
-// per kind of limit (table/chart_binding.h). With a single outer value the
+// per kind of limit (table/chart/chart_binding.h). With a single outer value the
 // panels are shaded with the given case's levels too. A legend names the
 // curves, the marks, the levels and what bound the power present; the
 // title and the lines under it say what was computed (the table preamble's
 // baseline, change, fits, each on a line of its own, and fixed inputs, and
 // the limits of --max-power; the title names each fitted input and its
-// figure). The x labels are spaced by their width (table/chart_axis.h).
+// figure). The x labels are spaced by their width (table/chart/chart_axis.h).
 //
 // Coordinates: page units (SVG and PDF points; a PNG has one and a half
 // pixels to the unit) from the page's bottom-left corner; PLplot's SVG
@@ -57,27 +57,27 @@
 // along its low one, so that a chart can be read back.
 //
 // The file: the chart is written to a new file beside FILE and renamed
-// onto it when complete (table/chart_file.h), so that a chart that fails or
+// onto it when complete (table/chart/chart_file.h), so that a chart that fails or
 // is never drawn leaves FILE as it was. From the constructor until draw()
 // has renamed the file, or the chart is destroyed, SIGINT, SIGTERM, SIGHUP,
 // SIGQUIT and SIGPIPE (those the program does not ignore) remove the new
 // file and end the process by the same signal. PLplot runs in a child
-// process (table/chart_process.h), which writes the new file and meets a
+// process (table/chart/chart_process.h), which writes the new file and meets a
 // file-size limit as a failed write whatever the program does with
 // SIGXFSZ.
 //
 // Each concept of the chart has a file of its own: the formats
-// (table/chart_format.h), the checks before the table
-// (table/chart_checks.h), the collected points (table/chart_points.h)
-// with their marks (table/chart_marks.h) and what bound their power
-// (table/chart_binding.h), the captions
-// (table/chart_captions.h), the page (table/chart_layout.h), the curves'
-// colours (table/chart_colours.h), the axes (table/chart_axis.h,
-// table/chart_time.h), the display list of everything shown, decided
-// from them before anything is drawn (table/chart_display.h), the
+// (table/chart/chart_format.h), the checks before the table
+// (table/chart/chart_checks.h), the collected points (table/chart/chart_points.h)
+// with their marks (table/chart/chart_marks.h) and what bound their power
+// (table/chart/chart_binding.h), the captions
+// (table/chart/chart_captions.h), the page (table/chart/chart_layout.h), the curves'
+// colours (table/chart/chart_colours.h), the axes (table/chart/chart_axis.h,
+// table/chart/chart_time.h), the display list of everything shown, decided
+// from them before anything is drawn (table/chart/chart_display.h), the
 // renderer, the only one that speaks to PLplot and draws that list
-// (table/chart_renderer.h), and the stream it writes through
-// (table/chart_stream.h). This facade ties them, the drawing process and
+// (table/chart/chart_renderer.h), and the stream it writes through
+// (table/chart/chart_stream.h). This facade ties them, the drawing process and
 // the file together for the table's loop.
 #pragma once
 

@@ -1,6 +1,6 @@
 // Charts read back in the table tests: a folder of their own, and the SVG
 // that --plot writes parsed into what it draws, in page units from the
-// page's bottom-left corner (table/table_plot.h).
+// page's bottom-left corner (table/chart/table_plot.h).
 #pragma once
 
 #include <dirent.h>
