@@ -12,8 +12,8 @@ namespace {
 PlantState plant_at_intake(float intake_temp_f) {
   PlantState s;
   CountingHost host;
-  reset_design_parameters(s, host);
-  load_curve_constants(s, host);
+  reset_design_parameters(s, builtin_plant, host);
+  load_curve_constants(s, builtin_plant, host);
   solve_plant(s, host);
   s.intake_temp_f = intake_temp_f;
   return s;

@@ -32,8 +32,8 @@ struct HeadlessProgram {
   HeadlessProgram() {
     console.start_console();
     p.version_text = std::string(program_version);
-    reset_design_parameters(p.plant, p.host);
-    load_curve_constants(p.plant, p.host);
+    reset_design_parameters(p.plant, builtin_plant, p.host);
+    load_curve_constants(p.plant, builtin_plant, p.host);
     arm_key_commands(p);
     settle();
   }

@@ -35,8 +35,8 @@ struct ScenarioProgram {
     if (has_scenario) p.session = &session;
     console.start_console();
     p.version_text = std::string(program_version);
-    reset_design_parameters(p.plant, p.host);
-    load_curve_constants(p.plant, p.host);
+    reset_design_parameters(p.plant, builtin_plant, p.host);
+    load_curve_constants(p.plant, builtin_plant, p.host);
     arm_key_commands(p);
     if (has_scenario) {
       arm_scenario_keys(p);

@@ -53,7 +53,7 @@ BENCHMARK(BM_TableSweepCsv)->Unit(benchmark::kMillisecond);
 void BM_TableSweepSolveOnly(benchmark::State& state) {
   std::vector<std::string_view> args = {flow_sweep};
   TableRequest request = parse_table_args(args);
-  std::vector<float> points = sweep_points(request.sweeps[0]);
+  std::vector<float> points = sweep_points(request.sweeps[0], request.plant.limits);
   PlantState start = table_start_state(request);
   for (auto _ : state) {
     for (float point : points) {

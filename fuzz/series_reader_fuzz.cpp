@@ -144,7 +144,7 @@ void check_series(const Outcome& outcome) {
   long line = 1;
   for (const Row& row : outcome.rows) {
     check(row.values.size() == n && row.columns.size() == n, "row without a value for each input");
-    for (std::size_t k = 0; k < n; ++k) check(corvale::is_within_limits(*s.inputs[k], row.values[k]), "value outside limits");
+    for (std::size_t k = 0; k < n; ++k) check(corvale::is_within_limits(corvale::builtin_plant.limits, *s.inputs[k], row.values[k]), "value outside limits");
     check(std::isfinite(row.hours) && row.hours > 0, "hours not finite and above 0");
     check(s.has_label || row.label.empty(), "label without a label column");
     check(row.label.find('\0') == std::string::npos, "NUL byte in a label");

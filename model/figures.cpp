@@ -45,6 +45,9 @@ static_assert([] {
   return true;
 }(), "an input without keys is not on the main screen");
 
+static_assert(std::size(operator_input_table) == std::tuple_size_v<decltype(PlantLimits::inputs)>,
+              "the plant holds the limits of every input");
+
 }  // namespace
 
 std::span<const OperatorInput> operator_inputs() { return operator_input_table; }
@@ -55,9 +58,18 @@ const OperatorInput* find_operator_input(std::string_view name) {
   return nullptr;
 }
 
-bool is_within_limits(const OperatorInput& input, float value) {
-  bool is_above_lowest = input.is_lowest_excluded ? value > input.lowest : value >= input.lowest;
-  return is_above_lowest && value <= input.highest;
+std::size_t input_index(const OperatorInput& input) {
+  return static_cast<std::size_t>(&input - operator_input_table);
+}
+
+const InputLimits& limits_of(const PlantLimits& limits, const OperatorInput& input) {
+  return limits.inputs[input_index(input)];
+}
+
+bool is_within_limits(const PlantLimits& limits, const OperatorInput& input, float value) {
+  const InputLimits& l = limits_of(limits, input);
+  bool is_above_lowest = input.is_lowest_excluded ? value > l.lowest : value >= l.lowest;
+  return is_above_lowest && value <= l.highest;
 }
 
 namespace {
@@ -72,20 +84,22 @@ std::string limit_number(float value) {
 
 }  // namespace
 
-std::string limits_text(const OperatorInput& input) {
-  const bool has_highest = input.highest != FLT_MAX;
-  const std::string lowest = limit_number(input.lowest);
+std::string limits_text(const PlantLimits& limits, const OperatorInput& input) {
+  const InputLimits& l = limits_of(limits, input);
+  const bool has_highest = l.highest != FLT_MAX;
+  const std::string lowest = limit_number(l.lowest);
   if (input.is_lowest_excluded)
-    return "above " + lowest + (has_highest ? ", up to " + limit_number(input.highest) : std::string());
+    return "above " + lowest + (has_highest ? ", up to " + limit_number(l.highest) : std::string());
   if (!has_highest) return lowest + " or above";
-  return "from " + lowest + " to " + limit_number(input.highest);
+  return "from " + lowest + " to " + limit_number(l.highest);
 }
 
-float held_within_key_limits(const OperatorInput& input, float value) {
+float held_within_key_limits(const PlantLimits& limits, const OperatorInput& input, float value) {
   if (!input.has_keys || input.field == &PlantState::circ_gpm) return value;
-  bool is_below = input.is_lowest_excluded ? value <= input.lowest : value < input.lowest;
-  if (is_below) return input.key_floor;
-  if (value > input.highest) return input.highest;
+  const InputLimits& l = limits_of(limits, input);
+  bool is_below = input.is_lowest_excluded ? value <= l.lowest : value < l.lowest;
+  if (is_below) return l.key_floor;
+  if (value > l.highest) return l.highest;
   return value;
 }
 

@@ -36,15 +36,16 @@ struct Figure {
   constexpr int value_col() const { return col + static_cast<int>(label.size()); }
 };
 
-// An input a study may set: its figure and the limits its keys hold it
-// within (a value outside them cannot be reached from the console). A key
-// that steps the value below `lowest` (to or below it, when `lowest` itself
-// is excluded) stores `key_floor`; one that steps it above `highest` stores
-// `highest`. Circulating flow has no key limit (its keys multiply), only
-// that a flow of zero or below describes no condenser; hotwell deviation
-// and vacuum loss have no upper limit. The recirculation fraction's floor
-// is its design value, 0.00001, yet a step down from just above it stores
-// what the subtraction gives, so every value above 0 can be reached.
+// An input a study may set: its figure, and whether its limits exclude
+// their lowest value. The limits themselves are the plant's
+// (PlantLimits::inputs, in the order of operator_input_table): the values
+// its keys hold it within, so that a value outside them cannot be reached
+// from the console. Circulating flow has no key limit (its keys multiply),
+// only that a flow of zero or below describes no condenser; hotwell
+// deviation and vacuum loss have no upper limit. The recirculation
+// fraction's floor is its design value, 0.00001, yet a step down from just
+// above it stores what the subtraction gives, so every value above 0 can be
+// reached.
 //
 // An input without keys (the price of output) is set by a study alone: the
 // console holds it at its design value and never shows it, its limits are
@@ -53,10 +54,7 @@ struct Figure {
 // and it values the plant's output without changing it, so a baseline,
 // which is an output, takes none.
 struct OperatorInput : Figure {
-  float lowest;                  // smallest value allowed, the input's unit
-  bool is_lowest_excluded;       // true: the value must be above `lowest`
-  float highest;                 // largest value allowed (FLT_MAX: no limit)
-  float key_floor;               // what a down key stores below `lowest`
+  bool is_lowest_excluded;       // true: the value must be above its lowest
   bool has_keys;                 // false: no key of the console sets it
   std::string_view description;  // what the input is, in a few words, with its unit
 };
@@ -91,18 +89,17 @@ inline constexpr std::size_t result_figure_count = std::size(result_figures);
 // among the condenser's results), vacuum loss (not on the screen; printed
 // like the backpressure it adds to); then the price of output, which no
 // key sets (printed as a dollar figure with its cents). A fraction's unit
-// is "unit". Limits are the singles the keys compare with: 0.25, 1.05, 0.4
-// and 0.00001 as single-precision constants; 29, 100, 1 and 0 exact.
+// is "unit".
 inline constexpr OperatorInput operator_input_table[] = {
-    // field                         name                    label                         mask         unit     row col          lowest    excl.  highest  floor     keys   description
-    {{&PlantState::power_level,      "power_level",      {}, "Reactor power level (.%) ",  "#.###",     "unit",    5,  5, false}, 0.25f,    false, 1.05f,   0.25f,    true,  "reactor power, fraction of rated"},
-    {{&PlantState::circ_gpm,         "circ_gpm",         {}, "Circ Pumps flow (gpm)  ",    "###,###",   "gpm",     8,  5, false}, 0.0f,     true,  FLT_MAX, 0.0f,     true,  "circulating-water flow, gpm"},
-    {{&PlantState::intake_temp_f,    "intake_temp_f",    {}, "Ocean intake water (F)   ",  "###.#",     "F",      11,  5, false}, 29.0f,    false, 100.0f,  29.0f,    true,  "ocean intake temperature, deg F"},
-    {{&PlantState::cleanliness,      "cleanliness",      {}, "Cond. cleanliness (.%)    ", "#.##",      "unit",   14,  5, false}, 0.4f,     false, 1.0f,    0.4f,     true,  "condenser cleanliness factor"},
-    {{&PlantState::recirc_frac,      "recirc_frac",      {}, "Pump recirculation (.%)   ", "#.##",      "unit",   17,  5, false}, 0.0f,     true,  1.0f,    0.00001f, true,  "recirculated discharge fraction"},
-    {{&PlantState::hotwell_dev_f,    "hotwell_dev_f",    {}, "Hotwell dev F           ",   "##.#",      "F",      14, 45, false}, 0.0f,     false, FLT_MAX, 0.0f,     true,  "hotwell above saturation, deg F"},
-    {{&PlantState::vacuum_loss_inhg, "vacuum_loss_inhg", {}, {},                           "##.##",     "in.Hg",   0,  0, false}, 0.0f,     false, FLT_MAX, 0.0f,     true,  "air-leak backpressure, in.Hg"},
-    {{&PlantState::price_per_mwh,    "price_per_mwh",    {}, {},                           "$####,.##", "$/MWh",   0,  0, false}, 0.0f,     true,  1.0e6f,  0.0f,     false, "price of output, $/MWh"},
+    // field                         name                    label                         mask         unit     row col          excl.  keys   description
+    {{&PlantState::power_level,      "power_level",      {}, "Reactor power level (.%) ",  "#.###",     "unit",    5,  5, false}, false, true, "reactor power, fraction of rated"},
+    {{&PlantState::circ_gpm,         "circ_gpm",         {}, "Circ Pumps flow (gpm)  ",    "###,###",   "gpm",     8,  5, false}, true, true, "circulating-water flow, gpm"},
+    {{&PlantState::intake_temp_f,    "intake_temp_f",    {}, "Ocean intake water (F)   ",  "###.#",     "F",      11,  5, false}, false, true, "ocean intake temperature, deg F"},
+    {{&PlantState::cleanliness,      "cleanliness",      {}, "Cond. cleanliness (.%)    ", "#.##",      "unit",   14,  5, false}, false, true, "condenser cleanliness factor"},
+    {{&PlantState::recirc_frac,      "recirc_frac",      {}, "Pump recirculation (.%)   ", "#.##",      "unit",   17,  5, false}, true, true, "recirculated discharge fraction"},
+    {{&PlantState::hotwell_dev_f,    "hotwell_dev_f",    {}, "Hotwell dev F           ",   "##.#",      "F",      14, 45, false}, false, true, "hotwell above saturation, deg F"},
+    {{&PlantState::vacuum_loss_inhg, "vacuum_loss_inhg", {}, {},                           "##.##",     "in.Hg",   0,  0, false}, false, true, "air-leak backpressure, in.Hg"},
+    {{&PlantState::price_per_mwh,    "price_per_mwh",    {}, {},                           "$####,.##", "$/MWh",   0,  0, false}, true, false, "price of output, $/MWh"},
 };
 
 // The figure named `name`, among the results and then the inputs; a name
@@ -135,17 +132,23 @@ std::span<const OperatorInput> operator_inputs();
 // The input named `name`, or nullptr.
 const OperatorInput* find_operator_input(std::string_view name);
 
+// The position of `input` in operator_input_table.
+std::size_t input_index(const OperatorInput& input);
+
+// The input's limits in the plant's `limits`.
+const InputLimits& limits_of(const PlantLimits& limits, const OperatorInput& input);
+
 // Whether a stored value lies within the input's limits.
-bool is_within_limits(const OperatorInput& input, float value);
+bool is_within_limits(const PlantLimits& limits, const OperatorInput& input, float value);
 
 // The limits in words, for messages, from the same numbers
 // is_within_limits compares with: "from 0.25 to 1.05", "above 0",
 // "above 0, up to 1", "0 or above".
-std::string limits_text(const OperatorInput& input);
+std::string limits_text(const PlantLimits& limits, const OperatorInput& input);
 
-// `value` held within the input's limits as its keys hold it: `key_floor`
-// below the lowest, the highest above it. Circulating flow, which its keys
-// never take to 0, and an input without keys are returned as they are.
-float held_within_key_limits(const OperatorInput& input, float value);
+// `value` held within the input's limits as its keys hold it: the key
+// floor below the lowest, the highest above it. Circulating flow, which its
+// keys never take to 0, and an input without keys are returned as they are.
+float held_within_key_limits(const PlantLimits& limits, const OperatorInput& input, float value);
 
 }  // namespace corvale

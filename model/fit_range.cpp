@@ -80,12 +80,14 @@ double peak_hr_corr_pct(const std::array<Single, 5>& hrc, double from_inhg, doub
 }
 
 FitRange check_fit_range(const PlantState& solved) {
+  const FitLimits& limits = solved.fit;
   const double b = solved.backpressure.value();
   FitRange fit{};
   fit.hr_corr_pct = hr_corr_at_pct(solved.hrc, b);
-  fit.peak_hr_corr_pct = b > fit_lowest_backpressure_inhg ? peak_hr_corr_pct(solved.hrc, fit_lowest_backpressure_inhg, b)
+  fit.peak_hr_corr_pct = b > limits.lowest_backpressure_inhg
+                             ? peak_hr_corr_pct(solved.hrc, limits.lowest_backpressure_inhg, b)
                                                           : fit.hr_corr_pct;
-  fit.is_turned_over = fit.hr_corr_pct < fit.peak_hr_corr_pct - fit_tolerance_pct;
+  fit.is_turned_over = fit.hr_corr_pct < fit.peak_hr_corr_pct - limits.tolerance_pct;
   fit.is_output_positive = solved.gross_mwe.value() > 0 && solved.heat_rej.value() > 0;
   const bool is_finite = std::isfinite(fit.hr_corr_pct) && std::isfinite(fit.peak_hr_corr_pct);
   fit.is_beyond_fit = fit.is_turned_over || !fit.is_output_positive || !is_finite;

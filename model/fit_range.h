@@ -6,9 +6,9 @@
 // turbine's penalty never falls as backpressure rises, but past its fitted
 // range the quartic turns over, and the model then reports output gains no
 // condenser gives. A point is beyond the fit when the correction at its
-// solved backpressure is more than `fit_tolerance_pct` percentage points
-// below the largest value the quartic takes anywhere from
-// `fit_lowest_backpressure_inhg` up to that backpressure; or when its gross
+// solved backpressure is more than the plant's `fit.tolerance_pct`
+// percentage points below the largest value the quartic takes anywhere from
+// its `fit.lowest_backpressure_inhg` up to that backpressure; or when its gross
 // output or gross heat rate is not above 0. The tolerance ignores the
 // ripple of a few hundredths of a point the fitted curve has below
 // 1.3 in.Hg.
@@ -26,15 +26,9 @@
 
 namespace corvale {
 
-// How far below its running peak the correction may lie, percentage points.
-constexpr double fit_tolerance_pct = 0.1;
-
-// Backpressure from which the running peak of the correction is taken, in.Hg.
-constexpr double fit_lowest_backpressure_inhg = 1.0;
-
 struct FitRange {
   double hr_corr_pct;          // correction at the solved backpressure, percent
-  double peak_hr_corr_pct;     // largest correction from 1 in.Hg up to the solved backpressure, percent
+  double peak_hr_corr_pct;     // largest correction from the lowest backpressure up to the solved one, percent
   bool is_turned_over;         // hr_corr_pct more than the tolerance below the peak
   bool is_output_positive;     // gross output and gross heat rate both above 0
   bool is_beyond_fit;          // turned over, or output not positive
@@ -43,8 +37,8 @@ struct FitRange {
 // The fit check of a state that a complete pass has solved (solve_plant,
 // with or without evaluate_alarms) and the trip display has not yet
 // zeroed: reads power-dependent hrc, backpressure, gross_mwe and heat_rej
-// (the gross heat rate at the end of a pass). A backpressure at or below
-// 1 in.Hg has no lower backpressure to compare with and never counts as
+// (the gross heat rate at the end of a pass), by the limits it carries. A
+// backpressure at or below the lowest backpressure has no lower backpressure to compare with and never counts as
 // turned over. A state whose figures are not finite (never the case after a
 // pass that completed) is beyond the fit.
 FitRange check_fit_range(const PlantState& solved);

@@ -3,11 +3,14 @@
 // Every numeric field is a `Single` (an IEEE single; see single.h), the flag
 // and the alarm levels included. Units are those of the plant's data
 // sheets: deg F, US gpm, lbm/hr, in.Hg absolute, MW, Btu/hr, Btu/kWh, US
-// dollars. All fields are 0 until the design reset runs.
+// dollars. All fields are 0 until the design reset runs, but for the
+// limits the plant was made with, which load_curve_constants sets.
 #pragma once
 
 #include <array>
+#include <cstddef>
 
+#include "model/plant_data.h"
 #include "model/single.h"
 
 namespace corvale {
@@ -19,6 +22,13 @@ struct PowerCubic {
 };
 
 struct PlantState {
+  // The limits of the plant the state was made from: the fit check, the
+  // alarm levels and the inputs' limits read them. Set once, with the
+  // curves. The fit's doubles come first, so that no padding lies between
+  // fields (the idle test compares whole states bytewise).
+  FitLimits fit;
+  PlantLimits limits;
+
   // Operator inputs.
   Single power_level;       // reactor power, fraction of rated
   Single circ_gpm;          // circulating-water flow through the condenser, gpm
@@ -88,18 +98,22 @@ struct PlantState {
   Single not_converged;
 };
 
+static_assert(sizeof(PlantState) == offsetof(PlantState, not_converged) + sizeof(Single),
+              "no padding after the last field: whole states are compared bytewise");
+
 }  // namespace corvale
 
 namespace corvale {
 
 class PlantHost;
 
-// Restores the operator inputs, fixed parameters, baseline and backpressure
-// level to their design values, then clears the screen.
-void reset_design_parameters(PlantState& s, PlantHost& host);
+// Restores the operator inputs and fixed parameters to the plant's design
+// values, and the baseline and backpressure level to 0, then clears the
+// screen.
+void reset_design_parameters(PlantState& s, const PlantData& plant, PlantHost& host);
 
-// Sets the NTU constants and the eight curve coefficient sets; once, at
-// start-up.
-void load_curve_constants(PlantState& s, PlantHost& host);
+// Sets the plant's NTU constants and eight curve coefficient sets, and its
+// limits; once, at start-up.
+void load_curve_constants(PlantState& s, const PlantData& plant, PlantHost& host);
 
 }  // namespace corvale

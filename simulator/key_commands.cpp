@@ -29,7 +29,18 @@ struct InputStep {
   float stored;  // value stored when the test holds
 };
 
-// The limits and floors are those of the input table.
+// The steps are the plant's; the limits and floors those the plant state
+// carries, so a press reads both afresh.
+InputStep step_down(const Program& p, const OperatorInput& input, float amount) {
+  const InputLimits& l = limits_of(p.plant.limits, input);
+  return {input.field, StepOp::subtract, amount, input.is_lowest_excluded ? Limit::at_or_below : Limit::below,
+          l.lowest, l.key_floor};
+}
+InputStep step_up(const Program& p, const OperatorInput& input, float amount) {
+  const InputLimits& l = limits_of(p.plant.limits, input);
+  return {input.field, StepOp::add, amount, l.highest == FLT_MAX ? Limit::none : Limit::above, l.highest, l.highest};
+}
+
 constexpr const OperatorInput& power = operator_input_named("power_level");
 constexpr const OperatorInput& intake = operator_input_named("intake_temp_f");
 constexpr const OperatorInput& cleanliness = operator_input_named("cleanliness");
@@ -37,31 +48,26 @@ constexpr const OperatorInput& recirc = operator_input_named("recirc_frac");
 constexpr const OperatorInput& hotwell = operator_input_named("hotwell_dev_f");
 constexpr const OperatorInput& air_leak = operator_input_named("vacuum_loss_inhg");
 
-constexpr InputStep step_down(const OperatorInput& input, float amount) {
-  return {input.field, StepOp::subtract, amount, input.is_lowest_excluded ? Limit::at_or_below : Limit::below,
-          input.lowest, input.key_floor};
+InputStep power_down(const Program& p) { return step_down(p, power, p.plant_data.keys.power_level_step); }
+InputStep power_up(const Program& p) { return step_up(p, power, p.plant_data.keys.power_level_step); }
+InputStep circ_down(const Program& p) {
+  return {&PlantState::circ_gpm, StepOp::multiply, p.plant_data.keys.circ_gpm_down_factor, Limit::none, 0, 0};
 }
-constexpr InputStep step_up(const OperatorInput& input, float amount) {
-  return {input.field, StepOp::add, amount, input.highest == FLT_MAX ? Limit::none : Limit::above, input.highest,
-          input.highest};
+InputStep circ_up(const Program& p) {
+  return {&PlantState::circ_gpm, StepOp::multiply, p.plant_data.keys.circ_gpm_up_factor, Limit::none, 0, 0};
 }
-
-constexpr InputStep power_down = step_down(power, 0.001f);
-constexpr InputStep power_up = step_up(power, 0.001f);
-constexpr InputStep circ_down{&PlantState::circ_gpm, StepOp::multiply, 0.99f, Limit::none, 0, 0};
-constexpr InputStep circ_up{&PlantState::circ_gpm, StepOp::multiply, 1.01f, Limit::none, 0, 0};
-constexpr InputStep intake_down = step_down(intake, 0.5f);
-constexpr InputStep intake_up = step_up(intake, 0.5f);
-constexpr InputStep cleanliness_down = step_down(cleanliness, 0.01f);
-constexpr InputStep cleanliness_up = step_up(cleanliness, 0.01f);
+InputStep intake_down(const Program& p) { return step_down(p, intake, p.plant_data.keys.intake_temp_f_step); }
+InputStep intake_up(const Program& p) { return step_up(p, intake, p.plant_data.keys.intake_temp_f_step); }
+InputStep cleanliness_down(const Program& p) { return step_down(p, cleanliness, p.plant_data.keys.cleanliness_step); }
+InputStep cleanliness_up(const Program& p) { return step_up(p, cleanliness, p.plant_data.keys.cleanliness_step); }
 // The floor is the design value, so the recirculation fraction never
 // becomes 0.
-constexpr InputStep recirc_down = step_down(recirc, 0.01f);
-constexpr InputStep recirc_up = step_up(recirc, 0.01f);
-constexpr InputStep hotwell_down = step_down(hotwell, 0.1f);
-constexpr InputStep hotwell_up = step_up(hotwell, 0.1f);
-constexpr InputStep air_leak_up = step_up(air_leak, 0.01f);
-constexpr InputStep air_leak_down = step_down(air_leak, 0.01f);
+InputStep recirc_down(const Program& p) { return step_down(p, recirc, p.plant_data.keys.recirc_frac_step); }
+InputStep recirc_up(const Program& p) { return step_up(p, recirc, p.plant_data.keys.recirc_frac_step); }
+InputStep hotwell_down(const Program& p) { return step_down(p, hotwell, p.plant_data.keys.hotwell_dev_f_step); }
+InputStep hotwell_up(const Program& p) { return step_up(p, hotwell, p.plant_data.keys.hotwell_dev_f_step); }
+InputStep air_leak_up(const Program& p) { return step_up(p, air_leak, p.plant_data.keys.vacuum_loss_inhg_step); }
+InputStep air_leak_down(const Program& p) { return step_down(p, air_leak, p.plant_data.keys.vacuum_loss_inhg_step); }
 
 Extended changed(Single value, const InputStep& step) {
   switch (step.op) {
@@ -85,8 +91,9 @@ bool limit_holds(Single value, const InputStep& step) {
 // The change, the limit test and the storing of the limit are three steps.
 // The field is read afresh after each polling point, since an action served
 // there (Alt-C) may have changed it.
-template <const InputStep& step>
+template <InputStep (*step_of)(const Program&)>
 void step_input(Program& p) {
+  const InputStep step = step_of(p);
   Console& c = p.console;
   Single& value = p.plant.*step.field;
   c.poll_traps();
@@ -111,7 +118,7 @@ void end_program(Program& p) {
 }
 // The scenario's inputs are no design parameters: they keep the row's.
 void reset_design(Program& p) {
-  reset_design_parameters(p.plant, p.host);
+  reset_design_parameters(p.plant, p.plant_data, p.host);
   restore_scenario_inputs(p);
 }
 

@@ -44,8 +44,8 @@ namespace {
   s = PlantState{};
   c.poll_traps();
   p.version_text = program_version;
-  reset_design_parameters(s, p.host);
-  load_curve_constants(s, p.host);
+  reset_design_parameters(s, p.plant_data, p.host);
+  load_curve_constants(s, p.plant_data, p.host);
   arm_key_commands(p);
   if (p.session) {
     if (p.session->scenario) arm_scenario_keys(p);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "model/plant_data.h"
 #include "model/plant_host.h"
 #include "model/plant_state.h"
 #include "services/console.h"
@@ -32,6 +33,7 @@ struct Program {
   Console& console;
   ConsoleHost host;
   PlantState plant{};
+  PlantData plant_data{};   // the station the plant state is made from: the built-in one, or `--plant`'s
   std::string version_text;  // the exit line's version text, as the screen has it (not what --version prints)
   // The scenario and the record of a training session; none without
   // `--scenario` or `--record`.

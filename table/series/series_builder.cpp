@@ -252,9 +252,9 @@ void SeriesBuilder::take_value(const Column& column, std::string_view text, cons
       const OperatorInput& input = *series_.inputs[column.slot];
       const std::optional<float> value = read_number<float>(trimmed(text), input.name, why);
       if (!value) fail(at, why);
-      if (!is_within_limits(input, *value))
+      if (!is_within_limits(options_.limits, input, *value))
         fail(at, std::string(input.name) + " " + shown(trimmed(text)) + " is outside its limits: it must be " +
-                     limits_text(input));
+                     limits_text(options_.limits, input));
       values_[column.slot] = *value;
       value_columns_[column.slot] = at.column;
       return;

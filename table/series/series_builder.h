@@ -84,6 +84,7 @@ struct SeriesOptions {
   // fits, each with the fit's argument for messages; the file must give
   // each, and any other figure's column is a fault.
   std::vector<std::pair<std::size_t, std::string>> target_figures;
+  PlantLimits limits;  // the plant's limits each input's values must lie within
 };
 
 // What a series gives, known once its header is read; the row count and

@@ -25,7 +25,7 @@ long sweep_point_count(const SweepRange& sweep) {
   return count;
 }
 
-std::vector<float> sweep_points(const SweepRange& sweep) {
+std::vector<float> sweep_points(const SweepRange& sweep, const PlantLimits& limits) {
   const OperatorInput& input = *sweep.input;
   long count = sweep_point_count(sweep);
   std::vector<float> points;
@@ -35,9 +35,9 @@ std::vector<float> sweep_points(const SweepRange& sweep) {
     // From FLT_MAX plus half its last place on, the nearest single is infinite.
     if (std::fabs(exact) >= 0x1.ffffffp127) fail(sweep, "the point " + nine_digits(exact) + " is beyond the range of a single");
     float point = static_cast<float>(exact);
-    if (!is_within_limits(input, point))
+    if (!is_within_limits(limits, input, point))
       fail(sweep, "the point " + nine_digits(point) + " is outside the limits: " + std::string(input.name) +
-                      " must be " + limits_text(input));
+                      " must be " + limits_text(limits, input));
     if (!points.empty() && points.back() == point)
       fail(sweep, "the step is too small: the points near " + nine_digits(point) + " are the same single");
     points.push_back(point);
@@ -45,14 +45,14 @@ std::vector<float> sweep_points(const SweepRange& sweep) {
   return points;
 }
 
-std::vector<std::vector<float>> table_axes(std::span<const SweepRange> sweeps) {
+std::vector<std::vector<float>> table_axes(std::span<const SweepRange> sweeps, const PlantLimits& limits) {
   long total = 1;
   for (const SweepRange& sweep : sweeps) total *= sweep_point_count(sweep);  // each at most a million: no overflow
   if (total > max_table_points)
     throw TableUsageError("the grid has " + std::to_string(total) + " points, more than " +
                           std::to_string(max_table_points));
   std::vector<std::vector<float>> axes;
-  for (const SweepRange& sweep : sweeps) axes.push_back(sweep_points(sweep));
+  for (const SweepRange& sweep : sweeps) axes.push_back(sweep_points(sweep, limits));
   return axes;
 }
 

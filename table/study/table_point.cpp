@@ -57,8 +57,8 @@ PlantState table_start_state(const TableRequest& request) {
   SilentHost host;
   NoDisplay display;
   PlantState s{};
-  reset_design_parameters(s, host);
-  load_curve_constants(s, host);
+  reset_design_parameters(s, request.plant, host);
+  load_curve_constants(s, request.plant, host);
   const PlantState design = s;
   apply_inputs(s, request.baseline_inputs);
   if (!run_pass(s, host, display)) throw TableUsageError("the baseline inputs cannot be computed (Unable to compute)");
@@ -119,10 +119,10 @@ void changed_inputs(const PlantState& start, std::span<const InputSetting> point
       throw TableUsageError(std::string(where) + ": the change takes " + std::string(c.input->name) +
                             " beyond the range of a single");
     }
-    float held = held_within_key_limits(*c.input, value.value());
-    if (!is_within_limits(*c.input, held)) {
+    float held = held_within_key_limits(start.limits, *c.input, value.value());
+    if (!is_within_limits(start.limits, *c.input, held)) {
       throw TableUsageError(std::string(where) + ": the change takes " + std::string(c.input->name) + " to " +
-                            nine_digits(held) + ", which is not " + limits_text(*c.input));
+                            nine_digits(held) + ", which is not " + limits_text(start.limits, *c.input));
     }
     changed.push_back({c.input, held});
   }

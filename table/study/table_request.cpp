@@ -10,6 +10,7 @@
 #include "model/plant_state.h"
 #include "services/field_format.h"
 #include "services/nearest_name.h"
+#include "services/plant_file.h"
 #include "services/project_version.h"
 #include "table/common/decimal_text.h"
 #include "table/common/result_places.h"
@@ -27,6 +28,7 @@ constexpr std::string_view usage = R"(Usage: corvale-table [--csv] [--jobs N] [N
                      [--solve INPUT:FIGURE=VALUE [--within INPUT=LOW:HIGH]
                       [--tolerance FIGURE=T] [--uncertainty FIGURE=U]]...
                      [--plot FILE [--plot-figures NAME,NAME]]
+                     [--plant FILE] [--set KEY=VALUE]...
        corvale-table --series FILE [--label NAME] [--delimiter SEP]
                      [--totals] [--csv] [--jobs N] [NAME=VALUE]...
                      [--change NAME=DELTA | --change-to NAME=VALUE]...
@@ -34,6 +36,7 @@ constexpr std::string_view usage = R"(Usage: corvale-table [--csv] [--jobs N] [N
                      [--solve INPUT:FIGURE[=VALUE] [--within INPUT=LOW:HIGH]
                       [--tolerance FIGURE=T] [--uncertainty FIGURE=U]]...
                      [--plot FILE [--plot-figures NAME,NAME]]
+                     [--plant FILE] [--set KEY=VALUE]...
        corvale-table --help | --version
 
 Prints what-if tables of the CORVALE steam plant: each row is one settled
@@ -126,10 +129,11 @@ const OperatorInput& input_named(std::string_view name, std::string_view arg) {
   fail(arg, "unknown input '" + std::string(name) + "'" + nearest_or(name, known, " (the inputs are " + listed(known) + ")"));
 }
 
-InputSetting parse_setting(const OperatorInput& input, std::string_view text, std::string_view arg) {
+InputSetting parse_setting(const PlantLimits& limits, const OperatorInput& input, std::string_view text,
+                           std::string_view arg) {
   float value = parse_number<float>(text, arg);
-  if (!is_within_limits(input, value))
-    fail(arg, std::string(input.name) + " must be " + limits_text(input));
+  if (!is_within_limits(limits, input, value))
+    fail(arg, std::string(input.name) + " must be " + limits_text(limits, input));
   return {&input, value};
 }
 
@@ -164,7 +168,7 @@ void add_point_assignment(TableRequest& r, const OperatorInput& input, std::stri
   if (is_swept && is_sweep) fail(arg, std::string(input.name) + " is swept twice");
   if (is_swept || is_named_in(r.point_inputs, input)) fail(arg, std::string(input.name) + " is given twice");
   if (!is_sweep) {
-    r.point_inputs.push_back(parse_setting(input, text, arg));
+    r.point_inputs.push_back(parse_setting(r.plant.limits, input, text, arg));
     return;
   }
   if (r.sweeps.size() == 2) fail(arg, "at most two inputs can be swept");
@@ -179,7 +183,7 @@ void add_change(TableRequest& r, std::string_view arg, bool is_set) {
   bool is_changed = std::any_of(r.changes.begin(), r.changes.end(), [&](const InputChange& c) { return c.input == &input; });
   if (is_changed) fail(arg, std::string(input.name) + " is changed twice");
   const std::string_view text = arg.substr(equals + 1);
-  r.changes.push_back({&input, is_set ? parse_setting(input, text, arg).value : parse_number<float>(text, arg), is_set});
+  r.changes.push_back({&input, is_set ? parse_setting(r.plant.limits, input, text, arg).value : parse_number<float>(text, arg), is_set});
 }
 
 // Whether a fit may aim at the result figure: any but the alarm levels.
@@ -205,7 +209,9 @@ std::size_t fit_figure_named(std::string_view name, std::string_view arg) {
 // Whether a fit of the input must be given its range with --within: an
 // input whose limits leave the range open at an end, where no search can
 // start.
-bool needs_search_range(const OperatorInput& input) { return input.is_lowest_excluded || input.highest == FLT_MAX; }
+bool needs_search_range(const PlantLimits& limits, const OperatorInput& input) {
+  return input.is_lowest_excluded || limits_of(limits, input).highest == FLT_MAX;
+}
 
 // Half a unit of the last digit the figure's mask prints.
 double default_tolerance(std::size_t figure) {
@@ -229,8 +235,8 @@ void add_fit(TableRequest& r, std::string_view arg) {
     if (other.figure == fit.figure) fail(arg, std::string(result_figures[fit.figure].name) + " is the target of two fits");
   }
   if (r.fits.size() == max_input_fits) fail(arg, "at most " + std::to_string(max_input_fits) + " inputs can be fitted at once");
-  fit.low = input.lowest;
-  fit.high = input.highest;
+  fit.low = limits_of(r.plant.limits, input).lowest;
+  fit.high = limits_of(r.plant.limits, input).highest;
   fit.tolerance = default_tolerance(fit.figure);
   r.fits.push_back(fit);
 }
@@ -287,16 +293,16 @@ void resolve_fit_options(TableRequest& r, const std::vector<std::string_view>& w
       fail(where, "takes INPUT=LOW:HIGH");
     const float low = parse_number<float>(arg.substr(equals + 1, colon - equals - 1), where);
     const float high = parse_number<float>(arg.substr(colon + 1), where);
-    if (!is_within_limits(*fit.input, low) || !is_within_limits(*fit.input, high))
-      fail(where, std::string(fit.input->name) + " must be " + limits_text(*fit.input));
+    if (!is_within_limits(r.plant.limits, *fit.input, low) || !is_within_limits(r.plant.limits, *fit.input, high))
+      fail(where, std::string(fit.input->name) + " must be " + limits_text(r.plant.limits, *fit.input));
     if (!(low < high)) fail(where, "LOW must be below HIGH");
     fit.low = low;
     fit.high = high;
   }
   for (const InputFit& fit : r.fits) {
     if (std::find(narrowed.begin(), narrowed.end(), &fit) != narrowed.end()) continue;
-    if (needs_search_range(*fit.input))
-      fail("--solve " + fit.text, std::string(fit.input->name) + " is " + limits_text(*fit.input) +
+    if (needs_search_range(r.plant.limits, *fit.input))
+      fail("--solve " + fit.text, std::string(fit.input->name) + " is " + limits_text(r.plant.limits, *fit.input) +
                                       ": give the range to search with --within " + std::string(fit.input->name) +
                                       "=LOW:HIGH");
   }
@@ -342,7 +348,7 @@ void add_baseline_assignment(TableRequest& r, const OperatorInput& input, std::s
     fail(arg, "a baseline is an output, which " + std::string(input.name) + " does not change; set it for the points");
   if (text.find(':') != std::string_view::npos) fail(arg, "--baseline takes NAME=VALUE, not a sweep");
   if (is_named_in(r.baseline_inputs, input)) fail(arg, std::string(input.name) + " is given twice in the baseline");
-  r.baseline_inputs.push_back(parse_setting(input, text, arg));
+  r.baseline_inputs.push_back(parse_setting(r.plant.limits, input, text, arg));
 }
 
 }  // namespace
@@ -405,7 +411,7 @@ int jobs_named(std::string_view text) {
 // An option that takes the next argument as its value.
 enum class Awaits {
   nothing, series_path, change, change_to, plot_path, plot_figures, label, delimiter, limits, jobs,
-  solve, within, tolerance, uncertainty,
+  solve, within, tolerance, uncertainty, plant_path, plant_set,
 };
 
 struct TableOption {
@@ -480,6 +486,12 @@ constexpr TableOption table_options[] = {
      "                        the chart's figures by their CSV names (at most 3;\n"
      "                        default gross_mwe,gain_loss_per_day; with\n"
      "                        --max-power also max_power_level, lost_mwe)\n"},
+    {"--plant", Awaits::plant_path, false, "a plant file's name",
+     "  --plant FILE          the plant's data from FILE, a TOML file such as\n"
+     "                        plants/corvale.toml (the built-in plant)\n"},
+    {"--set", Awaits::plant_set, true, "KEY=VALUE",
+     "  --set KEY=VALUE       change one number of the plant for the run, such as\n"
+     "                        --set limits.outlet_f=100; repeatable\n"},
     // Taken before every other argument: the parser's loop never meets them.
     {"--help", Awaits::nothing, false, "", "  --help, -h            print this text\n"},
     {"--version", Awaits::nothing, false, "", "  --version             print the program's version\n"},
@@ -489,6 +501,35 @@ const TableOption* option_named(std::string_view name) {
   for (const TableOption& option : table_options)
     if (option.name == name) return &option;
   return nullptr;
+}
+
+// --plant and --set, wherever they stand, read first: every input is
+// checked against the plant's limits. A fault of the plant is a fault of
+// the arguments.
+void read_plant_options(std::span<const std::string_view> args, TableRequest& r) {
+  std::vector<std::string_view> sets;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    for (std::string_view option : {std::string_view("--plant"), std::string_view("--set")}) {
+      std::optional<std::string_view> value;
+      if (args[i] == option && i + 1 < args.size()) value = args[++i];
+      else if (args[i].starts_with(option) && args[i].size() > option.size() && args[i][option.size()] == '=')
+        value = args[i].substr(option.size() + 1);
+      if (!value) continue;
+      if (option == "--set") {
+        sets.push_back(*value);
+        r.plant_sets.emplace_back(*value);
+      } else {
+        if (value->empty()) throw TableUsageError("--plant must be followed by a file name");
+        r.plant_path = std::string(*value);
+      }
+      break;
+    }
+  }
+  try {
+    r.plant = load_plant(r.plant_path, sets);
+  } catch (const PlantFileError& e) {
+    throw TableUsageError(e.what());
+  }
 }
 
 // What the options, each fine alone, ask of each other.
@@ -522,6 +563,7 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
     r.wants_version = true;
     return r;
   }
+  read_plant_options(args, r);
   bool is_in_baseline = false;
   std::size_t baseline_count_at_option = 0;
   auto end_baseline_list = [&] {
@@ -554,6 +596,8 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
         r.has_limits = true;
         break;
       case Awaits::jobs: r.jobs = jobs_named(arg); break;
+      case Awaits::plant_path:  // read before the loop (read_plant_options)
+      case Awaits::plant_set:
       case Awaits::nothing: break;
     }
   };
@@ -661,12 +705,12 @@ std::string figures_text() {
 std::string usage_with_inputs() {
   SilentHost host;
   PlantState design{};
-  reset_design_parameters(design, host);
+  reset_design_parameters(design, builtin_plant, host);
   std::size_t name_width = 0, description_width = 0, limits_width = 0;
   for (const OperatorInput& input : operator_inputs()) {
     name_width = std::max(name_width, input.name.size());
     description_width = std::max(description_width, input.description.size());
-    limits_width = std::max(limits_width, limits_text(input).size());
+    limits_width = std::max(limits_width, limits_text(builtin_plant.limits, input).size());
   }
   auto padded = [](std::string_view text, std::size_t width) {
     std::string s(text);
@@ -677,8 +721,9 @@ std::string usage_with_inputs() {
   std::vector<std::string_view> open_inputs;
   for (const OperatorInput& input : operator_inputs()) {
     inputs += "  " + padded(input.name, name_width) + padded(input.description, description_width) +
-              padded(limits_text(input), limits_width) + shortest_single((design.*input.field).value()) + "\n";
-    if (input.has_keys && needs_search_range(input)) open_inputs.push_back(input.name);
+              padded(limits_text(builtin_plant.limits, input), limits_width) +
+              shortest_single((design.*input.field).value()) + "\n";
+    if (input.has_keys && needs_search_range(builtin_plant.limits, input)) open_inputs.push_back(input.name);
   }
   std::string options;
   for (const TableOption& option : table_options) options += option.help;

@@ -10,7 +10,10 @@
 // A VALUE is read as a decimal and stored as the nearest single, as a typed
 // constant is; FROM, TO and STEP are read as doubles (point generation
 // rounds each point to a single). Reading is pure: no output, no plant
-// computation. Point limits and counts are checked by point generation.
+// computation, but for the plant of --plant and --set, which is read (and
+// its design point solved) first, so that every input is checked against
+// the plant's limits. Point limits and counts are checked by point
+// generation.
 #pragma once
 
 #include <charconv>
@@ -95,6 +98,9 @@ struct TableRequest {
   int jobs = 0;                               // --jobs N: threads the points are solved on, 1 to max_solve_jobs; 0: one per processor
   bool is_csv = false;                        // comma-separated values instead of the screen's masks
   bool wants_totals_only = false;             // --totals: a series' totals without its rows
+  std::string plant_path;                     // --plant FILE: the plant's data; empty: the built-in plant
+  std::vector<std::string> plant_sets;        // --set KEY=VALUE: numbers of the plant changed for the run, in order
+  PlantData plant;                            // the plant of the study: built-in, or --plant's, with --set's changes
   bool wants_help = false;                    // --help or -h: print the usage, nothing else
   bool wants_version = false;                 // --version, without --help: print the version, nothing else
 

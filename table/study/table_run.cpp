@@ -56,7 +56,7 @@ struct StudySource {
 
 void open_study_source(const TableRequest& request, const SeriesFeed* frame, StudySource& source) {
   if (request.has_series()) {
-    SeriesOptions options{request.label_column, request.delimiter, {}};
+    SeriesOptions options{request.label_column, request.delimiter, {}, request.plant.limits};
     for (const InputFit& fit : request.fits)
       if (!fit.target) options.target_figures.emplace_back(fit.figure, fit.text);
     if (frame)
@@ -67,7 +67,7 @@ void open_study_source(const TableRequest& request, const SeriesFeed* frame, Stu
     check_series_inputs(request, *source.series);
     source.points = std::make_unique<SeriesSource>(*source.input, request.series_path);
   } else {
-    source.points = std::make_unique<SweepSource>(request.sweeps, table_axes(request.sweeps));
+    source.points = std::make_unique<SweepSource>(request.sweeps, table_axes(request.sweeps, request.plant.limits));
   }
 }
 

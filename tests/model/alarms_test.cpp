@@ -78,7 +78,7 @@ TEST(Alarms, PermitLimitsOnTheCondenserWater) {
 TEST(Alarms, DesignResetClearsOnlyTheBackpressureLevel) {
   PlantState s = plant_with_levels(3, 1, 1);
   CountingHost host;
-  reset_design_parameters(s, host);
+  reset_design_parameters(s, builtin_plant, host);
   EXPECT_EQ(s.bp_alarm, Single(0.0f));
   EXPECT_EQ(s.dt_alarm, Single(1.0f));
   EXPECT_EQ(s.temp_alarm, Single(1.0f));

@@ -15,8 +15,8 @@ namespace {
 PlantState plant_at_power(float power) {
   PlantState s;
   CountingHost host;
-  reset_design_parameters(s, host);
-  load_curve_constants(s, host);
+  reset_design_parameters(s, builtin_plant, host);
+  load_curve_constants(s, builtin_plant, host);
   s.power_level = power;
   evaluate_turbine_curves(s, host);
   s.cond_inlet_f = s.intake_temp_f;

@@ -12,8 +12,8 @@ namespace corvale {
 inline PlantState design_plant() {
   PlantState s;
   CountingHost host;
-  reset_design_parameters(s, host);
-  load_curve_constants(s, host);
+  reset_design_parameters(s, builtin_plant, host);
+  load_curve_constants(s, builtin_plant, host);
   return s;
 }
 

@@ -22,7 +22,7 @@ TEST(OperatorInputs, LimitsInWordsAreThoseTheCheckUses) {
     SCOPED_TRACE(c.input);
     const OperatorInput* input = find_operator_input(c.input);
     ASSERT_NE(input, nullptr);
-    EXPECT_EQ(limits_text(*input), c.text);
+    EXPECT_EQ(limits_text(builtin_plant.limits, *input), c.text);
   }
 }
 
@@ -43,7 +43,7 @@ TEST(OperatorInputs, ChangesAreHeldOnlyWhereKeysHoldThem) {
     SCOPED_TRACE(testing::Message() << c.input << " " << c.value);
     const OperatorInput* input = find_operator_input(c.input);
     ASSERT_NE(input, nullptr);
-    EXPECT_EQ(held_within_key_limits(*input, c.value), c.held);
+    EXPECT_EQ(held_within_key_limits(builtin_plant.limits, *input, c.value), c.held);
   }
 }
 

@@ -29,7 +29,7 @@ TEST(DesignReset, RestoresDesignValuesThenClearsTheScreen) {
   s.temp_alarm = 1;
   s.gross_mwe = 650;
   RecordingHost host;
-  reset_design_parameters(s, host);
+  reset_design_parameters(s, builtin_plant, host);
 
   EXPECT_EQ(s.power_level, Single(1.0f));
   EXPECT_EQ(single_bits(s.circ_gpm), single_bits(311000.0f));
@@ -58,7 +58,7 @@ TEST(DesignReset, RestoresDesignValuesThenClearsTheScreen) {
 TEST(CurveConstants, HoldTheDataSheetValuesAsSingles) {
   PlantState s;
   CountingHost host;
-  load_curve_constants(s, host);
+  load_curve_constants(s, builtin_plant, host);
   EXPECT_EQ(host.steps, 7 + 32);
   EXPECT_EQ(single_bits(s.ntu_k6), single_bits(400000.0f));
   EXPECT_EQ(s.ntu_k1, Single(0.0734f));

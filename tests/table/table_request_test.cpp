@@ -259,7 +259,7 @@ TEST(TableRequest, ValuesAtTheKeyLimitsAreAcceptedAndJustBeyondRefused) {
 }
 
 TEST(SweepPoints, IntakeBy0p5HitsEveryHalfDegreeExactly) {
-  std::vector<float> points = sweep_points(sweep_of("intake_temp_f=29:100:0.5"));
+  std::vector<float> points = sweep_points(sweep_of("intake_temp_f=29:100:0.5"), builtin_plant.limits);
   ASSERT_EQ(points.size(), 143u);
   for (std::size_t k = 0; k < points.size(); ++k) EXPECT_EQ(hex(points[k]), hex(29.0f + 0.5f * k)) << k;
 }
@@ -283,7 +283,7 @@ TEST(SweepPoints, EndAtToWithinRoundingAndNeverPassIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.arg));
-    std::vector<float> points = sweep_points(sweep_of(c.arg));
+    std::vector<float> points = sweep_points(sweep_of(c.arg), builtin_plant.limits);
     ASSERT_EQ(points.size(), c.count);
     EXPECT_EQ(hex(points.front()), hex(c.first));
     EXPECT_EQ(hex(points.back()), hex(c.last));
@@ -292,11 +292,11 @@ TEST(SweepPoints, EndAtToWithinRoundingAndNeverPassIt) {
 
 TEST(SweepPoints, GridOfAMillionPointsIsTheLargestAccepted) {
   TableRequest largest = parse({"circ_gpm=1:1000:1", "hotwell_dev_f=0:999:1"});
-  std::vector<std::vector<float>> axes = table_axes(largest.sweeps);
+  std::vector<std::vector<float>> axes = table_axes(largest.sweeps, builtin_plant.limits);
   ASSERT_EQ(axes.size(), 2u);
   EXPECT_EQ(axes[0].size() * axes[1].size(), 1000000u);
   TableRequest too_big = parse({"circ_gpm=1:1000:1", "hotwell_dev_f=0:1000:1"});
-  EXPECT_THROW(table_axes(too_big.sweeps), TableUsageError);
+  EXPECT_THROW(table_axes(too_big.sweeps, builtin_plant.limits), TableUsageError);
 }
 
 }  // namespace
