@@ -58,9 +58,11 @@ std::string line(const char* name, const std::string& value) {
 
 }  // namespace
 
-Debrief debrief_of(std::span<const FlownSpan> spans) {
+Debrief debrief_of(std::span<const FlownSpan> spans, const PlantData& plant) {
   Debrief d;
-  const PlantState start = table_start_state(TableRequest{});
+  TableRequest request;
+  request.plant = plant;
+  const PlantState start = table_start_state(request);
   const PowerSearcher searcher(start, PowerLimits{});
   for (const FlownSpan& span : spans) {
     SpanInputs inputs = settings_of(span);

@@ -32,7 +32,7 @@ struct Debrief {
   std::optional<double> score_percent;  // made within the limits over the best; none when the best is 0
 };
 
-Debrief debrief_of(std::span<const FlownSpan> spans);
+Debrief debrief_of(std::span<const FlownSpan> spans, const PlantData& plant);
 
 // The debrief as printed on standard output once the terminal is restored.
 std::string debrief_text(const Debrief& debrief);

@@ -1,5 +1,6 @@
-// The program's entry: reads the command line (none, or a training
-// session's scenario, speed and record), checks that it runs on a
+// The program's entry: reads the command line (none, or the plant's file
+// and changed numbers, and a training session's scenario, speed and
+// record), checks that it runs on a
 // terminal, takes the terminal over and runs the simulator; after a
 // session ended by Alt-X, prints its debrief once the terminal is restored.
 //
@@ -12,8 +13,8 @@
 // been restored); 2 for any other command-line argument, with a line naming
 // it (and the option it is nearest to, when one is near) and the usage
 // text on stderr. The signal and hang-up ends of the back end exit with 128
-// plus the signal's number. A faulty scenario file, an existing record file
-// or a bad --speed are refused with status 2 before the terminal is
+// plus the signal's number. A faulty plant file or --set, a faulty scenario
+// file, an existing record file or a bad --speed are refused with status 2 before the terminal is
 // touched; a record that could not be written is reported after it is
 // restored, with status 1.
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "simulator/debrief.h"
 #include "simulator/lifecycle.h"
@@ -34,6 +36,7 @@
 #include "simulator/training_session.h"
 #include "services/console.h"
 #include "services/nearest_name.h"
+#include "services/plant_file.h"
 #include "services/project_version.h"
 #include "services/terminal/terminal.h"
 #include "services/terminal/tty_device.h"
@@ -42,10 +45,12 @@ namespace {
 
 constexpr const char* usage_text =
     "usage: corvale [--help | --version]\n"
-    "       corvale [--scenario FILE [--speed N]] [--record FILE]\n"
+    "       corvale [--plant FILE] [--set KEY=VALUE]... [--scenario FILE [--speed N]]\n"
+    "               [--record FILE]\n"
     "CORVALE steam plant simulator: the secondary steam plant and seawater-cooled\n"
-    "condenser of a nuclear station on an 80x25 colour text screen. It reads no\n"
-    "files, keeps no settings and needs a terminal of at least 80x25.\n"
+    "condenser of a nuclear station on an 80x25 colour text screen. It reads only\n"
+    "the files its options name, keeps no settings and needs a terminal of at\n"
+    "least 80x25.\n"
     "Row 2 warns of figures to doubt: in light red when a solution hit its\n"
     "iteration limit, else in yellow when the point lies beyond the range the\n"
     "turbine curves were fitted to. The figures are shown as computed either way.\n"
@@ -57,6 +62,11 @@ constexpr const char* usage_text =
     "  Alt-C    reset design parameters      Alt-R    refresh the screen\n"
     "  Alt-H/J  help pages                   Alt-X    exit\n"
     "  Ctrl-C   stop at once (Ctrl-Break)    Ctrl-Z   suspend\n"
+    "Plant:\n"
+    "  --plant FILE     the plant's data from FILE, a TOML file such as\n"
+    "                   plants/corvale.toml (the built-in plant)\n"
+    "  --set KEY=VALUE  change one number of the plant, such as\n"
+    "                   --set limits.outlet_f=100; repeatable\n"
     "Training:\n"
     "  --scenario FILE  drive the inputs FILE names from its rows, a series file\n"
     "                   as corvale-table --series reads it; Alt-P freezes it\n"
@@ -66,12 +76,16 @@ constexpr const char* usage_text =
 // The training session of the command line; none without its options.
 std::unique_ptr<corvale::TrainingSession> session;
 
+// The plant of the command line: the built-in one without --plant and --set.
+corvale::PlantData plant;
+
 int run() {
   static corvale::TtyDevice device(STDIN_FILENO, STDOUT_FILENO);
   const char* term = std::getenv("TERM");
   static corvale::Terminal terminal(device, corvale::dialect_for_term(term ? term : ""));
   static corvale::Console console(&terminal);
   static corvale::Program program(console);
+  program.plant_data = plant;
   std::unique_ptr<corvale::SessionWaker> waker;
   if (session) {
     waker = std::make_unique<corvale::SessionWaker>([] { console.keyboard.post_event(); });
@@ -87,7 +101,7 @@ int run() {
     throw;
   }
   if (session && program.is_ended_by_exit_key && status == 0)
-    std::fputs(corvale::debrief_text(corvale::debrief_of(session->flown)).c_str(), stdout);
+    std::fputs(corvale::debrief_text(corvale::debrief_of(session->flown, plant)).c_str(), stdout);
   if (session && session->record && !session->record->failure().empty()) {
     std::fprintf(stderr, "corvale: %s\n", session->record->failure().c_str());
     status = 1;
@@ -119,6 +133,8 @@ struct SessionArguments {
   const char* scenario = nullptr;
   const char* speed = nullptr;
   const char* record = nullptr;
+  const char* plant = nullptr;
+  std::vector<std::string_view> sets;  // --set, in order
 };
 
 struct ValueOption {
@@ -130,6 +146,7 @@ constexpr ValueOption value_options[] = {
     {"--scenario", &SessionArguments::scenario},
     {"--speed", &SessionArguments::speed},
     {"--record", &SessionArguments::record},
+    {"--plant", &SessionArguments::plant},
 };
 
 // The line that names a first argument that is no option: an option
@@ -142,10 +159,11 @@ void refuse_unknown(std::string_view arg) {
                  static_cast<int>(name.size()), name.data());
     return;
   }
-  std::string_view names[std::size(options) + std::size(value_options)];
+  std::string_view names[std::size(options) + std::size(value_options) + 1];
   std::size_t count = 0;
   for (const Option& option : options) names[count++] = option.name;
   for (const ValueOption& option : value_options) names[count++] = option.name;
+  names[count++] = "--set";
   if (std::optional<std::string_view> nearest = corvale::nearest_name(arg, names))
     std::fprintf(stderr, "corvale: unknown option '%.*s'; did you mean %.*s?\n", static_cast<int>(arg.size()), arg.data(),
                  static_cast<int>(nearest->size()), nearest->data());
@@ -179,7 +197,12 @@ bool read_session_arguments(int argc, char** argv, SessionArguments& arguments) 
     const ValueOption* found = nullptr;
     for (const ValueOption& option : value_options)
       if (option.name == name) found = &option;
-    if (!found) {
+    if (name == "--set" && (inline_value || i + 1 < argc)) {
+      arguments.sets.emplace_back(inline_value ? inline_value : argv[++i]);
+    } else if (name == "--set") {
+      std::fputs("corvale: --set needs a value\n", stderr);
+      fault = "--set";
+    } else if (!found) {
       refuse_unknown(arg);
       fault = argv[i];
     } else if (!inline_value && i + 1 == argc) {
@@ -216,6 +239,18 @@ bool read_speed(const char* text, double& speed) {
   return true;
 }
 
+// The plant is read first, before the terminal is taken: a faulty file or
+// --set is refused with its place.
+bool read_plant(const SessionArguments& arguments) {
+  try {
+    plant = corvale::load_plant(arguments.plant ? arguments.plant : "", arguments.sets);
+  } catch (const corvale::PlantFileError& e) {
+    std::fprintf(stderr, "corvale: %s\n", e.what());
+    return false;
+  }
+  return true;
+}
+
 // The scenario is read before anything else is done, so that a faulty
 // file is refused before the terminal is taken.
 bool make_session(const SessionArguments& arguments) {
@@ -225,7 +260,7 @@ bool make_session(const SessionArguments& arguments) {
     session->clock.speed = corvale::default_speed;
     if (arguments.speed && !read_speed(arguments.speed, session->clock.speed)) return false;
     try {
-      session->scenario = corvale::read_scenario(arguments.scenario);
+      session->scenario = corvale::read_scenario(arguments.scenario, plant.limits);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "corvale: %s\n", e.what());
       return false;
@@ -258,7 +293,7 @@ int main(int argc, char** argv) {
   }
   if (argc > 1 && find_option(argv[1])) return refuse_arguments(argv);
   SessionArguments arguments;
-  if (!read_session_arguments(argc, argv, arguments) || !make_session(arguments)) return 2;
+  if (!read_session_arguments(argc, argv, arguments) || !read_plant(arguments) || !make_session(arguments)) return 2;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "corvale: standard %s is not a terminal; run it in a terminal of at least 80x25\n",
                  isatty(STDIN_FILENO) ? "output" : "input");

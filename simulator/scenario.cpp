@@ -42,9 +42,11 @@ constexpr InputWords input_words_table[] = {
 
 }  // namespace
 
-Scenario read_scenario(const std::string& path) {
+Scenario read_scenario(const std::string& path, const PlantLimits& limits) {
   Scenario scenario;
-  SeriesInput input(path, SeriesOptions{});
+  SeriesOptions options;
+  options.limits = limits;
+  SeriesInput input(path, options);
   ScenarioRows rows(scenario);
   scenario.inputs = input.check(&rows).inputs;
   return scenario;

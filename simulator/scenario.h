@@ -33,7 +33,7 @@ struct Scenario {
 // Reads the scenario at `path`. Throws the reader's SeriesError
 // ("FILE:LINE:COLUMN: reason", or "FILE: reason" for a file that cannot be
 // opened).
-Scenario read_scenario(const std::string& path);
+Scenario read_scenario(const std::string& path, const PlantLimits& limits);
 
 // The row in force at simulated second `seconds`: the last that has begun
 // (the last row past the end).

@@ -2,6 +2,7 @@
 
 #include "table/series/series_reader.h"
 #include "table/study/input_fit.h"
+#include "table/study/plant_preamble.h"
 
 #include <algorithm>
 
@@ -334,7 +335,7 @@ std::string change_text(const InputChange& change) {
 std::string table_preamble(const TableRequest& request, const PlantState& start, const Series* series,
                            FitLines fit_lines) {
   if (request.is_csv) return {};
-  std::string text;
+  std::string text = plant_preamble(request);
   if (series) {
     text += "Series: " + shown_text(series_file_name(request.series_path)) + ", " +
             std::to_string(series->row_count) + (series->row_count == 1 ? " row" : " rows");

@@ -43,6 +43,17 @@ void reset_signals() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// The arguments with `--plant FILE` before them when CORVALE_E2E_PLANT
+// names FILE: the same sessions run on a plant read from a file, which
+// must show the same screens as the built-in one.
+std::vector<std::string> with_plant(const std::vector<std::string>& arguments) {
+  const char* plant = std::getenv("CORVALE_E2E_PLANT");
+  if (!plant) return arguments;
+  std::vector<std::string> all{"--plant", plant};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return all;
+}
+
 [[noreturn]] void exec_program(const std::vector<std::string>& arguments) {
   reset_signals();
   std::vector<char*> argv;
@@ -89,7 +100,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)), screen_
     if (options_.stdout_is_pipe) dup2(out_pipe[1], STDOUT_FILENO);
     if (options_.stderr_is_pipe) dup2(err_pipe[1], STDERR_FILENO);
     setenv("TERM", options_.term.c_str(), 1);
-    exec_program(options_.arguments);
+    exec_program(with_plant(options_.arguments));
   }
   if (options_.keeps_terminal_open) {
     slave_ = slave;

@@ -116,7 +116,7 @@ TEST(Scenario, ShippedScenariosReadWithTheirInputsAndLengths) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const Scenario s = read_scenario(std::string(CORVALE_SOURCE_DIR) + "/examples/scenarios/" + c.file);
+    const Scenario s = read_scenario(std::string(CORVALE_SOURCE_DIR) + "/examples/scenarios/" + c.file, builtin_plant.limits);
     std::vector<std::string_view> names;
     for (const OperatorInput* input : s.inputs) names.push_back(input->name);
     std::sort(names.begin(), names.end());
