@@ -57,6 +57,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "services/plant_file.h"
 #include "model/figures.h"
 #include "table/common/decimal_text.h"
 #include "table/study/power_limits.h"
@@ -862,6 +863,15 @@ py::object read_singles(const std::vector<float>& singles, bool are_inputs, cons
   });
 }
 
+// Every number of the built-in plant by its key, as the shortest decimal
+// that reads back as the number held reads in Python.
+std::vector<std::pair<std::string, double>> plant_numbers() {
+  std::vector<std::pair<std::string, double>> numbers;
+  for (const PlantKey& key : plant_keys())
+    numbers.emplace_back(std::string(key.name), std::stod(plant_number_text(key, builtin_plant)));
+  return numbers;
+}
+
 std::vector<std::string> input_names() {
   std::vector<std::string> names;
   for (const OperatorInput& input : operator_inputs()) names.emplace_back(input.name);
@@ -890,4 +900,7 @@ PYBIND11_MODULE(_corvale, m) {
         "A column of singles read as a frame's figures (or, with are_inputs, its inputs) are, as pandas.read_csv "
         "reads the program's CSV of them: int64 or float64; NaN an empty field.");
   m.def("input_names", &corvale::input_names, "The inputs a study sets, in the order of the screen.");
+  m.def("plant_numbers", &corvale::plant_numbers,
+        "Every number of the built-in plant as (KEY, value), KEY as a plant file and --set name it, in the order of "
+        "the shipped file.");
 }

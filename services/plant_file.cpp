@@ -116,11 +116,11 @@ const PlantKey keys[] = {
     PLANT_NUMBER("limits", limits.alarms, recommended_bp_inhg, single, positive, "backpressure above the recommended value (level 1), in.Hg"),
     PLANT_NUMBER("limits", limits.alarms, high_bp_inhg, single, positive, "high-backpressure alarm (level 2), in.Hg"),
     PLANT_NUMBER("limits", limits.alarms, trip_bp_inhg, single, positive, "reactor trip on condenser pressure (level 3), in.Hg"),
-    PLANT_NUMBER("limits", limits.alarms, rise_select_outlet_f, single, any,
+    PLANT_NUMBER("limits", limits.alarms, rise_select_outlet_f, single, positive,
                  "outlet temperature at and above which the warm rise limit holds, deg F"),
     PLANT_NUMBER("limits", limits.alarms, warm_rise_f, single, positive, "condenser rise limit with the outlet at or above it, deg F"),
     PLANT_NUMBER("limits", limits.alarms, cool_rise_f, single, positive, "condenser rise limit with the outlet below it, deg F"),
-    PLANT_NUMBER("limits", limits.alarms, outlet_f, single, any, "condenser outlet temperature limit, deg F"),
+    PLANT_NUMBER("limits", limits.alarms, outlet_f, single, positive, "condenser outlet temperature limit, deg F"),
 
     PLANT_NUMBER("fit", fit, tolerance_pct, wide, non_negative,
                  "beyond fit: how far the heat-rate correction may lie below its running peak, percentage points"),

@@ -16,7 +16,11 @@ values: `change={"intake_temp_f": 2}`, `change_to={"cleanliness": 0.95}`,
 ("backpressure", 3.81)}` for a constant target), `within={"circ_gpm":
 (250000, 350000)}`, `tolerance={...}`, `uncertainty={"backpressure": 0.02}`,
 `baseline={"cleanliness": 0.9}`, `jobs=4`, `label="time"` (series and
-totals), `plot="chart.svg"`, `plot_figures=["gross_mwe"]`. An input's name
+totals), `plot="chart.svg"`, `plot_figures=["gross_mwe"]`. The plant is the
+built-in one unless `plant=` gives a plant file's path (`--plant`) or a dict
+of its numbers as plant() returns them (the numbers left out keep their
+built-in values), and `set={"limits.outlet_f": 100}` changes single numbers
+(`--set`); plant() is the built-in plant as a dict of its sections. An input's name
 sets it for every point (`circ_gpm=300000`). A name that is neither raises
 TypeError, with the nearest known name; a value of the wrong type raises
 TypeError, a wrong value ValueError with the program's reason, each naming
@@ -37,7 +41,7 @@ from pandas._libs.parsers import STR_NA_VALUES as _NA_TEXTS
 
 from . import _corvale
 
-__all__ = ["solve", "series", "totals", "sweep", "input_names"]
+__all__ = ["solve", "series", "totals", "sweep", "input_names", "plant"]
 
 # The name a frame is given in the run's messages.
 _FRAME = "frame"
@@ -50,7 +54,7 @@ _PAIR_OPTIONS = ("change", "change_to", "tolerance", "uncertainty")
 _INPUT_KEYED = ("change", "change_to", "baseline", "within", "solve")
 _LIST_OPTIONS = ("limits", "plot_figures")
 _OPTIONS = ("change", "change_to", "max_power", "limits", "solve", "within", "tolerance", "uncertainty",
-            "baseline", "jobs", "plot", "plot_figures")
+            "baseline", "jobs", "plot", "plot_figures", "plant", "set")
 _SERIES_OPTIONS = _OPTIONS + ("label",)
 # Most edits between a misspelt name and the known name it is taken for.
 _NEAREST_EDITS = 2
@@ -90,6 +94,35 @@ def _unknown(what, name, known, listing):
     if nearest is not None:
         return "unknown %s %r; did you mean %r?" % (what, name, nearest)
     return "unknown %s %r (%s)" % (what, name, listing)
+
+
+def plant():
+    """The built-in plant as a dict of its sections, as a plant file holds
+    it: plant()["limits"]["outlet_f"] is 102, plant()["curves"]["mwe"]["c1"]
+    741.55719. Given back as plant=, changed or not, it is a plant."""
+    table = {}
+    for key, value in _corvale.plant_numbers():
+        *path, name = key.split(".")
+        node = table
+        for part in path:
+            node = node.setdefault(part, {})
+        node[name] = int(value) if value == int(value) and abs(value) < 2**53 else value
+    return table
+
+
+def _plant_numbers(name, value, prefix=""):
+    """A dict of a plant's numbers, flat ("limits.outlet_f") or by sections
+    as plant() gives them, as (KEY, number, the entry as written)."""
+    numbers = []
+    for key, item in _mapping(name, value, "a plant's numbers").items():
+        if not isinstance(key, str):
+            raise TypeError("%s: expected a key's name, not %r" % (_entry(name, key, item), key))
+        if isinstance(item, _Mapping):
+            numbers += _plant_numbers(name, item, prefix + key + ".")
+        else:
+            written = _entry(name, prefix + key, item)
+            numbers.append((prefix + key, _number(item, written), written))
+    return numbers
 
 
 def _check_names(given, options):
@@ -209,6 +242,10 @@ def _option_args(options, names):
             if not isinstance(value, (str, _os.PathLike)):
                 raise TypeError("plot=%r: expected a file's path" % (value,))
             args.append(([flag, _os.fspath(value)], "plot=%r" % (value,)))
+        elif name == "plant" and isinstance(value, (str, _os.PathLike)):
+            args.append(([flag, _os.fspath(value)], "plant=%r" % (value,)))
+        elif name in ("plant", "set"):
+            args += [(["--set", "%s=%s" % (key, text)], written) for key, text, written in _plant_numbers(name, value)]
         elif name == "label":
             if not isinstance(value, str):
                 raise TypeError("label=%r: expected a str" % (value,))

@@ -4,7 +4,7 @@ from typing import Any, Mapping, Sequence, Tuple, Union
 import numpy.typing as npt
 import pandas as pd
 
-__all__ = ["solve", "series", "totals", "sweep", "input_names"]
+__all__ = ["solve", "series", "totals", "sweep", "input_names", "plant"]
 
 Number = Union[int, float]
 Frame = Union[pd.DataFrame, Mapping[str, npt.ArrayLike]]
@@ -14,7 +14,11 @@ Path = Union[str, os.PathLike[str]]
 # A swept input: a range (FROM, TO, STEP) or "FROM:TO:STEP", or its values listed.
 Axis = Union[Number, str, Tuple[Number, Number, Number], Sequence[Number], npt.ArrayLike]
 
+# A plant's numbers by section, as plant() gives them, or flat by KEY.
+PlantNumbers = Mapping[str, Union[Number, Mapping[str, Union[Number, Mapping[str, Number]]]]]
+
 def input_names() -> Tuple[str, ...]: ...
+def plant() -> dict[str, Any]: ...
 def solve(
     *,
     power_level: Number = ...,
@@ -37,6 +41,8 @@ def solve(
     jobs: int = ...,
     plot: Path = ...,
     plot_figures: Names = ...,
+    plant: Union[Path, PlantNumbers] = ...,
+    set: Mapping[str, Number] = ...,
 ) -> dict[str, Any]: ...
 def series(
     frame: Frame,
@@ -54,6 +60,8 @@ def series(
     label: str = ...,
     plot: Path = ...,
     plot_figures: Names = ...,
+    plant: Union[Path, PlantNumbers] = ...,
+    set: Mapping[str, Number] = ...,
     **inputs: Number,
 ) -> pd.DataFrame: ...
 def totals(
@@ -72,6 +80,8 @@ def totals(
     label: str = ...,
     plot: Path = ...,
     plot_figures: Names = ...,
+    plant: Union[Path, PlantNumbers] = ...,
+    set: Mapping[str, Number] = ...,
     **inputs: Number,
 ) -> dict[str, Union[int, float]]: ...
 def sweep(
@@ -96,4 +106,6 @@ def sweep(
     jobs: int = ...,
     plot: Path = ...,
     plot_figures: Names = ...,
+    plant: Union[Path, PlantNumbers] = ...,
+    set: Mapping[str, Number] = ...,
 ) -> pd.DataFrame: ...
