@@ -11,7 +11,9 @@
 #include <toml++/toml.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -257,7 +259,9 @@ void read_table(PlantReading& r, const toml::table& table, const std::string& pr
     if (part.find('.') != std::string_view::npos || part.empty()) fail(key_at, unknown_key(path));
     if (const toml::table* inner = node.as_table()) {
       if (find_plant_key(path)) fail(key_at, path + " must be a number");
-      if (!is_table_path(path)) fail(key_at, unknown_key(path));
+      // An unknown table's first key is named in full, with the known key
+      // nearest it: [limit] outlet_f is limits.outlet_f misspelt.
+      if (!is_table_path(path) && inner->empty()) fail(key_at, unknown_key(path));
       read_table(r, *inner, path);
       continue;
     }
@@ -283,15 +287,12 @@ void apply_set(PlantReading& r, std::string_view assignment) {
   const std::string_view name = assignment.substr(0, equals);
   const PlantKey* key = find_plant_key(name);
   if (!key) fail(where, unknown_key(name));
-  const std::string_view text = assignment.substr(equals + 1);
-  double v = 0;
-  const char* end = text.data() + text.size();
-  std::string_view digits = text;
-  if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
-  auto [stop, ec] = std::from_chars(digits.data(), end, v);
-  if (digits.empty() || stop != end || ec == std::errc::invalid_argument)
-    fail(where, "'" + shown(text) + "' is not a number");
-  if (ec == std::errc::result_out_of_range && std::fabs(v) > 1) fail(where, std::string(key->name) + " must be a finite number");
+  const std::string text(assignment.substr(equals + 1));
+  // A decimal as a file writes it: no blank, and strtod's infinity on
+  // overflow, which store() refuses.
+  char* end = nullptr;
+  const double v = text.empty() || std::isspace(static_cast<unsigned char>(text[0])) ? 0 : std::strtod(text.c_str(), &end);
+  if (!end || *end != '\0') fail(where, "'" + shown(text) + "' is not a number");
   store(r, *key, v, where);
 }
 
