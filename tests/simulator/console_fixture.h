@@ -72,8 +72,8 @@ struct ConsoleTest : ::testing::Test {
   void start_up() {
     console.start_console();
     p.version_text = std::string(program_version);
-    reset_design_parameters(p.plant, builtin_plant, p.host);
-    load_curve_constants(p.plant, builtin_plant, p.host);
+    reset_design_parameters(p.plant, p.plant_data, p.host);
+    load_curve_constants(p.plant, p.plant_data, p.host);
     arm_key_commands(p);
   }
 

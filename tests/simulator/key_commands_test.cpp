@@ -70,6 +70,48 @@ TEST_F(KeyCommands, StepKeysStepInSinglePrecisionAndStopStrictlyAtTheirLimits) {
   }
 }
 
+// A plant's own steps and key limits: the keys step and stop by them, and
+// Alt-C restores its design values.
+TEST_F(KeyCommands, StepKeysStepAndStopByThePlantsStepsAndLimits) {
+  struct Case {
+    const char* name;
+    void (*change)(PlantData&);
+    KeyPress key;
+    Single PlantState::*field;
+    int presses;
+    float expected;
+    float design;  // after Alt-C
+  } cases[] = {
+      {"F6 by 1 F", [](PlantData& d) { d.keys.intake_temp_f_step = 1; }, fkey(6), &PlantState::intake_temp_f, 3, 51, 48},
+      {"F6 up to 50 F", [](PlantData& d) { d.limits.inputs[2].highest = 50; }, fkey(6), &PlantState::intake_temp_f, 5,
+       50, 48},
+      {"F1 down to 0.999",
+       [](PlantData& d) {
+         d.keys.power_level_step = 0.0005f;
+         d.limits.inputs[0].lowest = d.limits.inputs[0].key_floor = 0.999f;
+       },
+       fkey(1), &PlantState::power_level, 3, 0.999f, 1},
+      {"F4 by 2%", [](PlantData& d) { d.keys.circ_gpm_up_factor = 1.02f; }, fkey(4), &PlantState::circ_gpm, 1, 317220,
+       311000},
+      {"F9 to its floor",
+       [](PlantData& d) {
+         d.design.recirc_frac = 0.005f;
+         d.limits.inputs[4].key_floor = 0.002f;
+       },
+       fkey(9), &PlantState::recirc_frac, 1, 0.002f, 0.005f},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    p.plant_data = PlantData{};
+    k.change(p.plant_data);
+    start_up();
+    press(k.key, k.presses);
+    EXPECT_EQ((p.plant.*k.field).value(), k.expected);
+    press(alt_key(alt::key_c));
+    EXPECT_EQ((p.plant.*k.field).value(), k.design);
+  }
+}
+
 TEST_F(KeyCommands, CirculatingFlowDownThenUpDoesNotComeBack) {
   press(fkey(3));
   press(fkey(4));
