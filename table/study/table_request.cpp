@@ -486,7 +486,7 @@ constexpr TableOption table_options[] = {
      "                        the chart's figures by their CSV names (at most 3;\n"
      "                        default gross_mwe,gain_loss_per_day; with\n"
      "                        --max-power also max_power_level, lost_mwe)\n"},
-    {"--plant", Awaits::plant_path, false, "a plant file's name",
+    {"--plant", Awaits::plant_path, false, "a file name",
      "  --plant FILE          the plant's data from FILE, a TOML file such as\n"
      "                        plants/corvale.toml (the built-in plant)\n"},
     {"--set", Awaits::plant_set, true, "KEY=VALUE",
