@@ -364,6 +364,49 @@ void check_plant(const PlantReading& r) {
   check_design_point(r);
 }
 
+// The text toml++ is given: every byte beyond ASCII in a comment made a
+// blank, and one anywhere else a fault at its place. Keys and numbers are
+// ASCII, so nothing a plant may hold is lost; and toml++ 3.3 (Debian 12's)
+// classifies some characters beyond ASCII by undefined behaviour, which
+// then never meets one.
+std::string ascii_text(std::string_view text, std::string_view file_name) {
+  std::string out(text);
+  enum class In { keys, comment, quoted, literal } in = In::keys;
+  long line = 1, column = 1;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c >= 0x80) {
+      if (in != In::comment)
+        fail(std::string(file_name) + ":" + std::to_string(line) + ":" + std::to_string(column),
+             "a plant file holds only ASCII outside its comments");
+      out[i] = ' ';
+    }
+    if ((c & 0xc0) != 0x80) ++column;  // a character's first byte
+    if (c == '\n') {
+      ++line;
+      column = 1;
+      if (in == In::comment) in = In::keys;
+      continue;
+    }
+    switch (in) {
+      case In::keys:
+        if (c == '#') in = In::comment;
+        if (c == '"') in = In::quoted;
+        if (c == '\'') in = In::literal;
+        break;
+      case In::quoted:
+        if (c == '\\' && i + 1 < out.size() && out[i + 1] != '\n') ++i, ++column;
+        else if (c == '"') in = In::keys;
+        break;
+      case In::literal:
+        if (c == '\'') in = In::keys;
+        break;
+      case In::comment: break;
+    }
+  }
+  return out;
+}
+
 PlantData finished(PlantReading& r, std::span<const std::string_view> sets) {
   for (std::string_view assignment : sets) apply_set(r, assignment);
   check_plant(r);
@@ -385,7 +428,7 @@ PlantData parse_plant(std::string_view text, std::string_view file_name, std::sp
   r.file_name = std::string(file_name);
   toml::table table;
   try {
-    table = toml::parse(text, file_name);
+    table = toml::parse(ascii_text(text, file_name), file_name);
   } catch (const toml::parse_error& e) {
     fail(place_text(file_name, e.source()), e.description());
   }

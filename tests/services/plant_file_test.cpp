@@ -53,6 +53,8 @@ TEST(PlantFile, KeysLeftOutKeepTheirBuiltInValues) {
   EXPECT_EQ(plant.condenser.ntu_k6, 450000.0f);
   EXPECT_EQ(plant.curves.mwe[1], 741.6);
   EXPECT_EQ(differing_keys(parse_plant("", "empty.toml"), builtin_plant), std::vector<std::string>{});
+  // Comments may hold any text.
+  EXPECT_EQ(parse_plant("# Température en °F\n[limits]\noutlet_f = 100 # ≤ 102 °F\n", "p.toml").limits.alarms.outlet_f, 100);
   // A key's lowest is also what its keys store below it.
   EXPECT_EQ(parse_plant("[keys]\npower_level_lowest = 0.3\n", "p.toml").limits.inputs[0].key_floor, 0.3f);
 }
@@ -85,6 +87,8 @@ TEST(PlantFile, FaultsAreRefusedAtTheirPlace) {
       {"[keys]\nrecirc_frac_floor = 0\n", "p.toml:2:21: keys.recirc_frac_floor must be above 0, up to 1"},
       {"[design]\nrecirc_frac = 0.7\n", "p.toml:2:15: the plant's design point does not converge"},
       {"[design]\ncirc_gpm = 50000\n", "p.toml:2:12: the plant's design point cannot be computed (Unable to compute)"},
+      {"# température\n[limits]\nouté = 100\n", "p.toml:3:4: a plant file holds only ASCII outside its comments"},
+      {"[limits]\n\"é\" = 100\n", "p.toml:2:2: a plant file holds only ASCII outside its comments"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
