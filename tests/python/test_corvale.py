@@ -9,6 +9,7 @@ import sys
 import tempfile
 import textwrap
 import time
+import tomllib
 
 import numpy as np
 import pandas as pd
@@ -21,6 +22,7 @@ PROGRAM = os.environ["CORVALE_TABLE_BINARY"]
 SOURCE = os.environ["CORVALE_SOURCE_DIR"]
 YEAR = os.path.join(SOURCE, "examples", "year_intake.csv")
 MONTH = os.path.join(SOURCE, "examples", "month_readings.csv")
+PLANT = os.path.join(SOURCE, "plants", "corvale.toml")
 
 
 def tool_csv(tmp_path, args):
@@ -55,6 +57,12 @@ STUDIES = [
     # An option of NAME=VALUE pairs before an input does not take the input.
     ({"baseline": {"cleanliness": 0.9}, "circ_gpm": 250000}, ["circ_gpm=250000", "--baseline", "cleanliness=0.9"],
      YEAR),
+    # A plant: a file, single numbers set, or a dict of its numbers by section.
+    ({"plant": PLANT, "set": {"limits.outlet_f": 100}, "max_power": True},
+     ["--plant", PLANT, "--set", "limits.outlet_f=100", "--max-power"], YEAR),
+    ({"plant": {"limits": {"outlet_f": 100, "warm_rise_f": 29.5}, "condenser": {"ntu_k6": 4.5e5}}, "max_power": True},
+     ["--set", "limits.outlet_f=100", "--set", "limits.warm_rise_f=29.5", "--set", "condenser.ntu_k6=450000.0",
+      "--max-power"], YEAR),
 ]
 
 
@@ -272,6 +280,13 @@ MISTAKES = [
      "plot='x.svg': a chart is drawn of a range, not of listed values"),
     (lambda: corvale.series(None), TypeError, "frame: expected a DataFrame or a dict of columns, not None"),
     (lambda: corvale.series({"intake_temp_f": np.ones((2, 2))}), ValueError, "column intake_temp_f: "),
+    (lambda: corvale.solve(set={"limits.outlet": 100}), ValueError,
+     "set={'limits.outlet': 100}: unknown key 'limits.outlet'; did you mean limits.outlet_f?"),
+    (lambda: corvale.solve(plant={"limits": {"trip_bp_inhg": 3}}), ValueError,
+     "plant={'limits.trip_bp_inhg': 3}: limits.trip_bp_inhg must be above limits.high_bp_inhg (3.81)"),
+    (lambda: corvale.solve(plant={"limits": {"outlet_f": "hot"}}), TypeError,
+     "plant={'limits.outlet_f': 'hot'}: expected a number, not str"),
+    (lambda: corvale.solve(plant=5), TypeError, "plant=5: expected a dict of a plant's numbers"),
 ]
 
 
@@ -285,11 +300,11 @@ def test_mistakes_name_the_argument_as_written(index):
 
 
 def test_public_names_are_the_functions():
-    assert sorted(corvale.__all__) == ["input_names", "series", "solve", "sweep", "totals"]
+    assert sorted(corvale.__all__) == ["input_names", "plant", "series", "solve", "sweep", "totals"]
     assert [n for n in dir(corvale) if not n.startswith("_")] == sorted(corvale.__all__)
     stubs = open(os.path.join(SOURCE, "python", "corvale", "__init__.pyi")).read()
     for option in ("change", "change_to", "max_power", "limits", "solve", "within", "tolerance", "uncertainty",
-                   "baseline", "jobs", "plot", "plot_figures"):
+                   "baseline", "jobs", "plot", "plot_figures", "plant", "set"):
         for function in ("solve", "series", "totals", "sweep"):
             body = stubs.split("def %s(" % function, 1)[1].split(") ->", 1)[0]
             assert "    %s:" % option in body, (function, option)
@@ -344,3 +359,16 @@ def test_ctrl_c_stops_a_long_call_and_leaves_no_file(tmp_path, plot):
     assert (child.returncode, out) == (3, "interrupted\n"), err
     assert took < 2, took
     assert list(temporary.iterdir()) == [] and list(charts.iterdir()) == []
+
+
+def test_plant_is_the_shipped_file_by_its_sections():
+    with open(PLANT, "rb") as file:
+        shipped = tomllib.load(file)
+    assert corvale.plant() == shipped
+    assert corvale.plant()["limits"]["outlet_f"] == 102
+    # Given back, changed, it is the plant the program reads with --set.
+    changed = corvale.plant()
+    changed["limits"]["outlet_f"] = 100
+    assert corvale.solve(intake_temp_f=73, max_power=True, plant=changed) == \
+        corvale.solve(intake_temp_f=73, max_power=True, set={"limits.outlet_f": 100})
+    assert corvale.solve(intake_temp_f=73, max_power=True, plant=changed)["max_power_level"] < 0.95
