@@ -68,8 +68,9 @@ bool is_shutdown(const TableRow& row);
 // failed, or its fits were not met).
 std::optional<float> counted_output(const TableRow& row, std::size_t place);
 
-// The plant after the baseline pass, with the design inputs, then the
-// request's fixed point inputs, set for the next pass; its not_converged
+// The request's plant (request.plant) after the baseline pass, with its
+// design inputs, then the request's fixed point inputs, set for the next
+// pass, carrying the plant's limits; its not_converged
 // flag tells whether the baseline pass converged (a pass that does not is
 // captured all the same, as Alt-1 would capture it). Throws
 // TableUsageError when the baseline pass fails.
