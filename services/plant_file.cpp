@@ -10,6 +10,7 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -251,18 +252,46 @@ std::string unknown_key(std::string_view path) {
   return "unknown key '" + shown(path) + "'" + nearest_or(path, known, "");
 }
 
-void read_table(PlantReading& r, const toml::table& table, const std::string& prefix) {
-  for (const auto& [key, node] : table) {
-    const std::string_view part = key.str();
-    const std::string path = prefix.empty() ? std::string(part) : prefix + "." + std::string(part);
-    const std::string key_at = place_text(r.file_name, key.source());
+// A key of the file, a table's or a number's, with its full path.
+struct FileEntry {
+  std::string path;
+  const toml::key* key;
+  const toml::node* node;
+};
+
+// Every key of the file in the order of the text (toml++ keeps a table's
+// keys in the order of their names), so that the fault reported is the
+// first in the file.
+std::vector<FileEntry> file_entries(const toml::table& root) {
+  std::vector<FileEntry> entries;
+  std::vector<std::pair<const toml::table*, std::string>> open{{&root, ""}};
+  while (!open.empty()) {
+    const auto [table, prefix] = open.back();
+    open.pop_back();
+    for (const auto& [key, node] : *table) {
+      std::string path = prefix.empty() ? std::string(key.str()) : prefix + "." + std::string(key.str());
+      if (const toml::table* inner = node.as_table()) open.emplace_back(inner, path);
+      entries.push_back({std::move(path), &key, &node});
+    }
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const FileEntry& a, const FileEntry& b) {
+    const toml::source_position &x = a.key->source().begin, &y = b.key->source().begin;
+    return x.line != y.line ? x.line < y.line : x.column < y.column;
+  });
+  return entries;
+}
+
+void read_file(PlantReading& r, const toml::table& root) {
+  for (const FileEntry& entry : file_entries(root)) {
+    const std::string_view part = entry.key->str();
+    const std::string& path = entry.path;
+    const std::string key_at = place_text(r.file_name, entry.key->source());
     if (part.find('.') != std::string_view::npos || part.empty()) fail(key_at, unknown_key(path));
-    if (const toml::table* inner = node.as_table()) {
+    if (const toml::table* inner = entry.node->as_table()) {
       if (find_plant_key(path)) fail(key_at, path + " must be a number");
-      // An unknown table's first key is named in full, with the known key
-      // nearest it: [limit] outlet_f is limits.outlet_f misspelt.
+      // An unknown table's keys are named in full, with the known key
+      // nearest each: [limit] outlet_f is limits.outlet_f misspelt.
       if (!is_table_path(path) && inner->empty()) fail(key_at, unknown_key(path));
-      read_table(r, *inner, path);
       continue;
     }
     const PlantKey* plant_key = find_plant_key(path);
@@ -270,10 +299,10 @@ void read_table(PlantReading& r, const toml::table& table, const std::string& pr
       if (is_table_path(path)) fail(key_at, path + " must be a table of its keys");
       fail(key_at, unknown_key(path));
     }
-    const std::string value_at = place_text(r.file_name, node.source());
+    const std::string value_at = place_text(r.file_name, entry.node->source());
     std::optional<double> v;
-    if (const auto* i = node.as_integer()) v = static_cast<double>(i->get());
-    if (const auto* f = node.as_floating_point()) v = f->get();
+    if (const auto* i = entry.node->as_integer()) v = static_cast<double>(i->get());
+    if (const auto* f = entry.node->as_floating_point()) v = f->get();
     if (!v) fail(value_at, path + " must be a number");
     store(r, *plant_key, *v, value_at);
   }
@@ -432,7 +461,7 @@ PlantData parse_plant(std::string_view text, std::string_view file_name, std::sp
   } catch (const toml::parse_error& e) {
     fail(place_text(file_name, e.source()), e.description());
   }
-  read_table(r, table, "");
+  read_file(r, table);
   return finished(r, sets);
 }
 

@@ -89,6 +89,8 @@ TEST(PlantFile, FaultsAreRefusedAtTheirPlace) {
       {"[design]\ncirc_gpm = 50000\n", "p.toml:2:12: the plant's design point cannot be computed (Unable to compute)"},
       {"# température\n[limits]\nouté = 100\n", "p.toml:3:4: a plant file holds only ASCII outside its comments"},
       {"[limits]\n\"é\" = 100\n", "p.toml:2:2: a plant file holds only ASCII outside its comments"},
+      // The first fault in the file, though toml++ orders keys by name.
+      {"[limits]\nwarm_rise_f = 0\ncool_rise_f = 0\n", "p.toml:2:15: limits.warm_rise_f must be above 0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
