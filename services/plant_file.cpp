@@ -356,7 +356,8 @@ void check_design(const PlantReading& r) {
   static_assert(std::size(design) == std::size(operator_input_table));
   for (const OperatorInput& input : operator_inputs()) {
     const std::size_t i = input_index(input);
-    const std::string name = (i == 7 ? "fixed." : "design.") + std::string(input.name);
+    // The price, which no key sets, is a fixed parameter.
+    const std::string name = (input.has_keys ? "design." : "fixed.") + std::string(input.name);
     if (!is_within_limits(p.limits, input, design[i])) {
       const std::string limit = "keys." + std::string(input.name);
       const std::string lowest = limit + "_lowest", highest = limit + "_highest";

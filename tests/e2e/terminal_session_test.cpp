@@ -160,5 +160,31 @@ TEST(TerminalSession, CommandLineArgumentsGiveUsageVersionOrError) {
   }
 }
 
+// A plant file or --set is read before anything else: a faulty one is
+// refused with its one line and status 2 before the terminal is looked at;
+// a sound one goes on to find no terminal.
+TEST(TerminalSession, FaultyPlantIsRefusedBeforeTheTerminalIsLookedAt) {
+  const std::string shipped = std::string(CORVALE_SOURCE_DIR) + "/plants/corvale.toml";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;  // the whole of standard error
+  };
+  const Case cases[] = {
+      {{"--plant", "/nonexistent/plant.toml"}, 2, "corvale: /nonexistent/plant.toml: cannot be opened: No such file or directory\n"},
+      {{"--set", "limits.outlet=100"}, 2, "corvale: --set limits.outlet=100: unknown key 'limits.outlet'; did you mean limits.outlet_f?\n"},
+      {{"--plant=" + shipped, "--set=design.circ_gpm=0"}, 2, "corvale: --set design.circ_gpm=0: design.circ_gpm must be above 0\n"},
+      {{"--plant", shipped, "--set", "limits.outlet_f=100"}, 1,
+       "corvale: standard input is not a terminal; run it in a terminal of at least 80x25\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    ProcessResult r = run_without_terminal(c.arguments);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 }  // namespace
 }  // namespace corvale::e2e
