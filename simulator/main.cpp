@@ -45,8 +45,8 @@ namespace {
 
 constexpr const char* usage_text =
     "usage: corvale [--help | --version]\n"
-    "       corvale [--plant FILE] [--set KEY=VALUE]... [--scenario FILE [--speed N]]\n"
-    "               [--record FILE]\n"
+    "       corvale [--plant FILE] [--set KEY=VALUE]...\n"
+    "               [--scenario FILE [--speed N]] [--record FILE]\n"
     "CORVALE steam plant simulator: the secondary steam plant and seawater-cooled\n"
     "condenser of a nuclear station on an 80x25 colour text screen. It reads only\n"
     "the files its options name, keeps no settings and needs a terminal of at\n"
