@@ -63,7 +63,9 @@
 #include "table/common/result_places.h"
 #include "table/study/row_sinks.h"
 #include "table/series/series_builder.h"
-#include "table/study/table_output.h"
+#include "table/common/status_words.h"
+#include "table/study/row_status.h"
+#include "table/study/table_columns.h"
 #include "table/study/table_point.h"
 #include "table/study/table_run.h"
 
@@ -412,7 +414,7 @@ double read_number(std::string_view field, const Missing& missing, NumbersForm& 
 // input, the hours, or the texts of the label and the statuses (each text
 // kept once, the rows holding its number).
 struct TakenColumn {
-  enum class Kind { single, input_single, hours, label, binding, status, changed_status };
+  enum class Kind { single, input_single, hours, label, text, status, changed_status };
   Kind kind;
   const TableColumn* column = nullptr;  // null for the statuses
   std::vector<float> singles;           // NaN where the field is empty
@@ -440,12 +442,12 @@ class FrameRows final : public CsvRowTaker {
   explicit FrameRows(std::size_t expected_rows) : expected_rows_(expected_rows) {}
   void start(const TableLayout& layout) override {
     is_started_ = true;
+    layout_ = &layout;
     heading_ = csv_heading(layout);
     for (const TableColumn& c : layout.columns) {
       TakenColumn::Kind kind = is_input_column(c) ? TakenColumn::Kind::input_single : TakenColumn::Kind::single;
-      if (c.source == TableColumn::Source::label) kind = TakenColumn::Kind::label;
-      if (c.source == TableColumn::Source::hours) kind = TakenColumn::Kind::hours;
-      if (c.source == TableColumn::Source::binding_limit) kind = TakenColumn::Kind::binding;
+      if (c.form == FieldForm::text) kind = c.is_label ? TakenColumn::Kind::label : TakenColumn::Kind::text;
+      if (c.form == FieldForm::hours) kind = TakenColumn::Kind::hours;
       columns_.push_back(TakenColumn{kind, &c, {}, {}, {}, {}, {}});
     }
     columns_.push_back(TakenColumn{TakenColumn::Kind::status, nullptr, {}, {}, {}, {}, {}});
@@ -471,14 +473,10 @@ class FrameRows final : public CsvRowTaker {
         }
         case TakenColumn::Kind::hours: column.hours.push_back(line.hours); break;
         case TakenColumn::Kind::label: column.add_text(line.label); break;
-        case TakenColumn::Kind::binding: {
-          const TableRow* row = column.column->is_of_changed ? line.changed : &line.row;
-          column.add_text(row && row->power ? binding_text(*row->power) : std::string());
-          break;
-        }
-        case TakenColumn::Kind::status: column.add_text(row_status(line.row)); break;
+        case TakenColumn::Kind::text: column.add_text(column.column->text(line, false)); break;
+        case TakenColumn::Kind::status: column.add_text(row_status(*layout_, line.given)); break;
         case TakenColumn::Kind::changed_status:
-          column.add_text(line.changed ? row_status(*line.changed) : std::string());
+          column.add_text(line.changed ? row_status(*layout_, *line.changed) : std::string());
           break;
       }
     }
@@ -495,6 +493,7 @@ class FrameRows final : public CsvRowTaker {
   std::size_t rows_ = 0;
   std::string heading_;
   std::vector<TakenColumn> columns_;
+  const TableLayout* layout_ = nullptr;
 };
 
 // The CSV field of a column's row, as the program writes it.

@@ -16,7 +16,7 @@
 #include "table/common/standard_stream.h"
 #include "table/series/series_builder.h"
 #include "table/chart/chart_format.h"
-#include "table/study/table_output.h"
+#include "table/study/max_power_solver.h"
 
 namespace corvale {
 namespace {
@@ -644,11 +644,8 @@ std::string wrapped(std::string_view text, std::size_t indent) {
 std::string figures_text() {
   std::string text = "Figures, by their CSV names; --solve, --tolerance and --uncertainty take\n";
   text += wrapped(listed(result_names(true)), 2);
-  TableLayout max_power;
-  add_max_power_columns(max_power, false);
-  std::vector<std::string_view> max_power_names;
-  for (const TableColumn& column : max_power.columns)
-    if (is_chart_figure(column)) max_power_names.push_back(column.csv_name);
+  const std::vector<std::string> max_power_figures = max_power_chart_figures();
+  const std::vector<std::string_view> max_power_names(max_power_figures.begin(), max_power_figures.end());
   std::string chart = "--plot-figures takes these, the alarm levels " + listed(result_names(false)) +
                       ", with --max-power also " + listed(max_power_names) +
                       ", and with --solve the fitted input and FIGURE_residual.";

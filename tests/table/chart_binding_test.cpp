@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "table/study/table_output.h"
+#include "table/study/table_columns.h"
 
 namespace corvale {
 namespace {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "table/chart/chart_checks.h"
-#include "table/study/table_output.h"
+#include "table/study/table_columns.h"
 #include "table/chart/table_plot.h"
 #include "table/study/table_point.h"
 #include "table/study/table_request.h"

@@ -13,7 +13,7 @@
 
 #include "table/chart/chart_marks.h"
 #include "table/series/series_builder.h"
-#include "table/study/table_output.h"
+#include "table/study/table_columns.h"
 #include "tests/test_support.h"
 
 namespace corvale {

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 // Of study/, what the charts may include: the rows and the request they
 // are drawn from.
 const std::set<std::string> shared_rows = {"table/study/table_point.h", "table/study/fit_result.h",
-                                           "table/study/table_output.h", "table/study/table_request.h",
+                                           "table/study/table_columns.h", "table/study/table_request.h",
                                            "table/study/power_limits.h"};
 
 // The solvers of study/, which include nothing of chart/.

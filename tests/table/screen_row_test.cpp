@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "simulator/main_screen.h"
-#include "table/study/table_output.h"
+#include "table/study/table_columns.h"
 #include "table/study/table_point.h"
 #include "tests/simulator/console_fixture.h"
 

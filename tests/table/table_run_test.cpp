@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/plant_pass.h"
-#include "table/study/table_output.h"
+#include "table/study/table_columns.h"
 #include "table/study/table_point.h"
 #include "tests/model/design_plant.h"
 #include "tests/table/table_runs.h"
