@@ -861,6 +861,13 @@ py::object read_singles(const std::vector<float>& singles, bool are_inputs, cons
   });
 }
 
+// The solvers' own flags, by their option names ("--NAME").
+std::vector<std::string> solver_flag_names() {
+  std::vector<std::string> names;
+  for (const SolverFlag& flag : solver_flags()) names.emplace_back(flag.name);
+  return names;
+}
+
 std::vector<std::string> input_names() {
   std::vector<std::string> names;
   for (const OperatorInput& input : operator_inputs()) names.emplace_back(input.name);
@@ -889,4 +896,6 @@ PYBIND11_MODULE(_corvale, m) {
         "A column of singles read as a frame's figures (or, with are_inputs, its inputs) are, as pandas.read_csv "
         "reads the program's CSV of them: int64 or float64; NaN an empty field.");
   m.def("input_names", &corvale::input_names, "The inputs a study sets, in the order of the screen.");
+  m.def("solver_flags", &corvale::solver_flag_names,
+        "The flags of the solvers that declare one (\"--NAME\"), each a True or False option NAME of the functions.");
 }

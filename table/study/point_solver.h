@@ -20,6 +20,11 @@
 // thread, once the point is solved (solve_in_order()).
 #pragma once
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/plant_state.h"
 #include "table/study/point_source.h"
 #include "table/study/solved_point.h"
 #include "table/study/study_totals.h"
@@ -45,6 +50,19 @@ class PointSolver {
   virtual bool solves_in_order() const { return false; }
   // Point by point in order, on the run's thread, once solve() is done.
   virtual void solve_in_order(const StudyPoint&, SolvedPoint&) {}
+};
+
+// A solver a flag of its own asks for (its option, declared in its file,
+// solver_flags()): found at each point in place of the point as given, as
+// the highest power is, and listed in the chain (solver_chain.cpp).
+struct FlaggedSolver {
+  SolverFlag flag;
+  // The solver of `request`'s study, its points starting from `start`
+  // (both outlive it).
+  std::unique_ptr<PointSolver> (*make)(const TableRequest& request, const PlantState& start);
+  // The CSV names of the chart figures among its columns, for the message
+  // of a study that names one without the flag.
+  std::vector<std::string> (*chart_figures)();
 };
 
 }  // namespace corvale

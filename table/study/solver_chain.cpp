@@ -1,5 +1,7 @@
 #include "table/study/solver_chain.h"
 
+#include <algorithm>
+
 #include "table/study/changed_solver.h"
 #include "table/study/fit_solver.h"
 #include "table/study/given_solver.h"
@@ -7,29 +9,52 @@
 #include "table/study/max_power_solver.h"
 
 namespace corvale {
+namespace {
+
+// The solvers a flag of their own asks for, in the chain's order.
+const std::vector<const FlaggedSolver*>& flagged_solvers() {
+  static const std::vector<const FlaggedSolver*> solvers = {};
+  return solvers;
+}
+
+}  // namespace
+
+std::span<const SolverFlag> solver_flags() {
+  static const std::vector<SolverFlag> flags = [] {
+    std::vector<SolverFlag> listed;
+    for (const FlaggedSolver* solver : flagged_solvers()) listed.push_back(solver->flag);
+    return listed;
+  }();
+  return flags;
+}
 
 template <class Solver, class... Args>
 Solver& SolverChain::add(Args&&... args) {
-  auto stage = std::make_unique<Solver>(std::forward<Args>(args)...);
-  Solver& solver = *stage;
-  if (const SolverTotals* totals = solver.totals()) totals_.push_back(totals);
-  stages_.push_back(std::move(stage));
-  return solver;
+  return static_cast<Solver&>(adopt(std::make_unique<Solver>(std::forward<Args>(args)...)));
 }
 
-SolverChain::SolverChain(const TableRequest& request, const PlantState& start) {
+SolverChain::SolverChain(const TableRequest& request, const PlantState& start) : flags_(request.flags) {
   // The solver of a point at its inputs: as given, or at its highest power.
   const PointSolver* forward = &add<GivenSolver>(start);
   if (request.wants_max_power) {
     forward = &add<MaxPowerSolver>(start, request.limits, memory_);
     has_max_power_ = true;
   }
+  for (const FlaggedSolver* solver : flagged_solvers())
+    if (request.has_flag(solver->flag.name)) forward = &adopt(solver->make(request, start));
   // The solver of the point as given, its inputs fitted first.
   const PointSolver* base = forward;
   if (request.has_fits()) base = &add<FitSolver>(*forward, start, request.fits);
   top_ = base;
   if (request.has_changes()) top_ = &add<ChangedSolver>(*base, *forward, start, request.changes);
   if (!request.sweeps.empty()) add<MarginalSolver>(request.sweeps);
+}
+
+PointSolver& SolverChain::adopt(std::unique_ptr<PointSolver> stage) {
+  PointSolver& solver = *stage;
+  if (const SolverTotals* totals = solver.totals()) totals_.push_back(totals);
+  stages_.push_back(std::move(stage));
+  return solver;
 }
 
 TableLayout SolverChain::layout(const TableRequest& request, const Series* series) const {
@@ -42,6 +67,9 @@ std::vector<AbsentFigure> SolverChain::absent_figures() const {
   std::vector<AbsentFigure> absent;
   if (!has_max_power_)
     for (std::string& name : max_power_chart_figures()) absent.push_back({std::move(name), max_power_option});
+  for (const FlaggedSolver* solver : flagged_solvers())
+    if (std::find(flags_.begin(), flags_.end(), solver->flag.name) == flags_.end())
+      for (std::string& name : solver->chart_figures()) absent.push_back({std::move(name), solver->flag.name});
   return absent;
 }
 

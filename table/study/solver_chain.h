@@ -49,12 +49,14 @@ class SolverChain final : public PointSolver {
  private:
   template <class Solver, class... Args>
   Solver& add(Args&&... args);
+  PointSolver& adopt(std::unique_ptr<PointSolver> stage);
 
   SearchMemory memory_;
   std::vector<std::unique_ptr<PointSolver>> stages_;
   std::vector<const SolverTotals*> totals_;
   const PointSolver* top_ = nullptr;
   bool has_max_power_ = false;
+  std::vector<std::string_view> flags_;  // the solvers' flags the request gave
 };
 
 }  // namespace corvale

@@ -485,8 +485,25 @@ constexpr TableOption table_options[] = {
     {"--version", Awaits::nothing, false, "", "  --version             print the program's version\n"},
 };
 
+// The solvers' flags as options, which take no value.
+const std::vector<TableOption>& solver_flag_options() {
+  static const std::vector<TableOption> options = [] {
+    std::vector<TableOption> made;
+    for (const SolverFlag& flag : solver_flags()) made.push_back({flag.name, Awaits::nothing, false, "", flag.help});
+    return made;
+  }();
+  return options;
+}
+
+bool is_solver_flag(const TableOption* option) {
+  const std::vector<TableOption>& flags = solver_flag_options();
+  return !flags.empty() && option >= flags.data() && option < flags.data() + flags.size();
+}
+
 const TableOption* option_named(std::string_view name) {
   for (const TableOption& option : table_options)
+    if (option.name == name) return &option;
+  for (const TableOption& option : solver_flag_options())
     if (option.name == name) return &option;
   return nullptr;
 }
@@ -596,6 +613,7 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
     if (name == "--csv") r.is_csv = true;
     if (name == "--totals") r.wants_totals_only = true;
     if (name == "--max-power") r.wants_max_power = true;
+    if (is_solver_flag(option)) r.flags.push_back(option->name);
     if (is_baseline) {
       is_in_baseline = true;
       baseline_count_at_option = r.baseline_inputs.size();
@@ -678,7 +696,12 @@ std::string usage_with_inputs() {
     if (input.has_keys && needs_search_range(input)) open_inputs.push_back(input.name);
   }
   std::string options;
-  for (const TableOption& option : table_options) options += option.help;
+  for (const TableOption& option : table_options) {
+    options += option.help;
+    // The solvers' own flags after the highest power's.
+    if (option.name == "--limits")
+      for (const TableOption& flag : solver_flag_options()) options += flag.help;
+  }
   auto fill = [](std::string& text, std::string_view slot, const std::string& with) {
     text.replace(text.find(slot), slot.size(), with);
   };
@@ -693,6 +716,7 @@ std::string usage_with_inputs() {
 std::vector<std::string_view> table_option_names() {
   std::vector<std::string_view> names;
   for (const TableOption& option : table_options) names.push_back(option.name);
+  for (const TableOption& option : solver_flag_options()) names.push_back(option.name);
   names.push_back("-h");
   return names;
 }
