@@ -35,15 +35,17 @@ const std::set<std::string> shared_rows = {"table/study/table_point.h",    "tabl
                                            "table/study/table_columns.h",  "table/study/table_preamble.h",
                                            "table/study/table_request.h",  "table/study/power_limits.h"};
 
-// The solvers of study/, which include nothing of chart/.
-const std::set<std::string> solvers = {"point_solver",     "point_batch",      "parallel_solve", "power_search",
-                                       "input_fit",        "target_search",    "fit_result",     "table_point",
-                                       "given_solver",     "max_power_solver", "fit_solver",     "changed_solver",
-                                       "marginal_solver",  "solver_chain"};
+// The solvers of study/, which include nothing of chart/: these, and every
+// file whose name ends in "_solver", one solver each.
+const std::set<std::string> solvers = {"point_solver", "point_batch", "parallel_solve", "power_search", "input_fit",
+                                       "target_search", "fit_result", "table_point", "solver_chain"};
+bool is_solver(const std::string& stem) { return solvers.contains(stem) || stem.ends_with("_solver"); }
 
-// The study's own solvers, each declaring its columns, statuses and totals.
-const std::set<std::string> own_solvers = {"given_solver", "max_power_solver", "fit_solver", "changed_solver",
-                                           "marginal_solver", "power_search", "input_fit"};
+// The study's own solvers, each declaring its columns, statuses and totals,
+// and the searches behind them.
+bool is_own_solver(const std::string& stem) {
+  return stem != "point_solver" && (stem.ends_with("_solver") || stem == "power_search" || stem == "input_fit");
+}
 
 // What reads the solvers' declarations: the columns, the printed forms,
 // the statuses, the totals and the sinks, which include no solver.
@@ -74,10 +76,10 @@ std::string refusal(const std::string& part, const std::string& stem, const std:
     if (is_in("study") && !shared_rows.contains(header)) return "chart/ includes of study/ only the shared rows";
     return {};
   }
-  if (part == "study" && is_in("chart") && solvers.contains(stem)) return "a solver includes nothing of chart/";
+  if (part == "study" && is_in("chart") && is_solver(stem)) return "a solver includes nothing of chart/";
   if (part == "study" && declaration_readers.contains(stem)) {
     const std::string included = header.substr(header.rfind('/') + 1, header.rfind('.') - header.rfind('/') - 1);
-    if (own_solvers.contains(included)) return "what reads the solvers' declarations includes no solver";
+    if (is_own_solver(included)) return "what reads the solvers' declarations includes no solver";
   }
   return {};
 }
@@ -132,6 +134,8 @@ TEST(CodeLayout, TheRuleRefusesEachBackInclude) {
       {"study", "study_totals", "table/study/power_search.h", true},
       {"study", "row_sinks", "table/study/point_solver.h", false},
       {"study", "solver_chain", "table/study/fit_solver.h", false},
+      {"study", "lowest_price_solver", "table/chart/chart_axis.h", true},
+      {"study", "text_table", "table/study/lowest_price_solver.h", true},
       {"chart", "chart_points", "table/study/solved_point.h", false},
       {"chart", "chart_binding", "table/study/max_power_solver.h", true},
   };
