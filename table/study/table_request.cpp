@@ -24,6 +24,7 @@ namespace {
 constexpr std::string_view usage = R"(Usage: corvale-table [--csv] [--jobs N] [NAME=VALUE | NAME=FROM:TO:STEP]...
                      [--change NAME=DELTA | --change-to NAME=VALUE]...
                      [--baseline NAME=VALUE...] [--max-power [--limits LIST]]
+@FLAGS@
                      [--solve INPUT:FIGURE=VALUE [--within INPUT=LOW:HIGH]
                       [--tolerance FIGURE=T] [--uncertainty FIGURE=U]]...
                      [--plot FILE [--plot-figures NAME,NAME]]
@@ -31,6 +32,7 @@ constexpr std::string_view usage = R"(Usage: corvale-table [--csv] [--jobs N] [N
                      [--totals] [--csv] [--jobs N] [NAME=VALUE]...
                      [--change NAME=DELTA | --change-to NAME=VALUE]...
                      [--baseline NAME=VALUE...] [--max-power [--limits LIST]]
+@FLAGS@
                      [--solve INPUT:FIGURE[=VALUE] [--within INPUT=LOW:HIGH]
                       [--tolerance FIGURE=T] [--uncertainty FIGURE=U]]...
                      [--plot FILE [--plot-figures NAME,NAME]]
@@ -710,6 +712,12 @@ std::string usage_with_inputs() {
   fill(text, "@OPTIONS@", options);
   fill(text, "@INPUTS@\n", inputs);
   fill(text, "@FIGURES@", figures_text());
+  // The solvers' own flags in each form of the synopsis, a line of their own.
+  std::string flags;
+  for (const TableOption& flag : solver_flag_options()) flags += (flags.empty() ? "" : " ") + ("[" + std::string(flag.name) + "]");
+  if (!flags.empty()) flags = std::string(21, ' ') + flags + "\n";
+  fill(text, "@FLAGS@\n", flags);
+  fill(text, "@FLAGS@\n", flags);
   return text;
 }
 
