@@ -11,7 +11,7 @@
 // points of one outer value of a grid (the whole table when there is no
 // grid); lanes are numbered block by block, the given case first.
 //
-// The chosen figures are columns of the study's table (table_output.h),
+// The chosen figures are columns of the study's table (table_columns.h),
 // each read from a case's row by the function the table prints it with,
 // so that a chart and its row never disagree. A fit's figure (a fitted
 // input, a residual) is the given case's alone: the changed case fits
