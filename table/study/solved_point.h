@@ -26,9 +26,13 @@ inline std::size_t next_place() {
   static std::atomic<std::size_t> places{0};
   return places++;
 }
-// The place of the slot of results of type T.
+// The place of the slot of results of type T, taken at its first use
+// (once, whichever thread comes first).
 template <class T>
-inline const std::size_t place_of = next_place();
+std::size_t place_of() {
+  static const std::size_t place = next_place();
+  return place;
+}
 }  // namespace result_slots
 
 class SolverResults {
@@ -52,7 +56,7 @@ class SolverResults {
   // The result of type T, or null when the point has none.
   template <class T>
   const T* find() const {
-    const std::size_t place = result_slots::place_of<T>;
+    const std::size_t place = result_slots::place_of<T>();
     if (place >= held_.size() || !held_[place]) return nullptr;
     const std::optional<T>& value = static_cast<const Held<T>&>(*held_[place]).value;
     return value ? &*value : nullptr;
@@ -60,7 +64,7 @@ class SolverResults {
   // Sets the result of type T; returns it.
   template <class T>
   T& set(T value) {
-    const std::size_t place = result_slots::place_of<T>;
+    const std::size_t place = result_slots::place_of<T>();
     if (place >= held_.size()) held_.resize(place + 1);
     if (!held_[place]) held_[place] = std::make_unique<Held<T>>();
     return static_cast<Held<T>&>(*held_[place]).value.emplace(std::move(value));
