@@ -18,7 +18,7 @@
 #include "bench/study_runs.h"
 #include "table/study/parallel_solve.h"
 #include "table/study/point_batch.h"
-#include "table/study/point_solver.h"
+#include "table/study/solver_chain.h"
 #include "table/study/point_source.h"
 #include "table/series/series_input.h"
 #include "table/study/table_point.h"
@@ -93,15 +93,14 @@ void BM_MaxPowerExampleYearPasses(benchmark::State& state) {
     SeriesInput input(request.series_path, SeriesOptions{});
     input.check(nullptr);
     SeriesSource source(input, request.series_path);
-    const MaxPowerSolver max_power(start, request.limits);
-    const ChangedSolver changed(max_power, max_power, start, request.changes);
-    ParallelSolve solving(changed, static_cast<int>(state.range(0)));
+    const SolverChain chain(request, start);
+    ParallelSolve solving(chain, static_cast<int>(state.range(0)));
     PointBatch batch;
     source.rewind();
     while (fill_batch(source, batch))
       if (solving.solve(batch)) state.SkipWithError("a row's solve threw");
-    passes = static_cast<double>(max_power.searcher().memory().passes());
-    searches = static_cast<double>(max_power.searcher().memory().searches());
+    passes = static_cast<double>(chain.search_memory().passes());
+    searches = static_cast<double>(chain.search_memory().searches());
   }
   state.counters["passes"] = passes;
   state.counters["searches"] = searches;

@@ -64,7 +64,9 @@
 #include "table/common/result_places.h"
 #include "table/study/row_sinks.h"
 #include "table/series/series_builder.h"
-#include "table/study/table_output.h"
+#include "table/common/status_words.h"
+#include "table/study/row_status.h"
+#include "table/study/table_columns.h"
 #include "table/study/table_point.h"
 #include "table/study/table_run.h"
 
@@ -413,7 +415,7 @@ double read_number(std::string_view field, const Missing& missing, NumbersForm& 
 // input, the hours, or the texts of the label and the statuses (each text
 // kept once, the rows holding its number).
 struct TakenColumn {
-  enum class Kind { single, input_single, hours, label, binding, status, changed_status };
+  enum class Kind { single, input_single, hours, label, text, status, changed_status };
   Kind kind;
   const TableColumn* column = nullptr;  // null for the statuses
   std::vector<float> singles;           // NaN where the field is empty
@@ -441,12 +443,12 @@ class FrameRows final : public CsvRowTaker {
   explicit FrameRows(std::size_t expected_rows) : expected_rows_(expected_rows) {}
   void start(const TableLayout& layout) override {
     is_started_ = true;
+    layout_ = &layout;
     heading_ = csv_heading(layout);
     for (const TableColumn& c : layout.columns) {
       TakenColumn::Kind kind = is_input_column(c) ? TakenColumn::Kind::input_single : TakenColumn::Kind::single;
-      if (c.source == TableColumn::Source::label) kind = TakenColumn::Kind::label;
-      if (c.source == TableColumn::Source::hours) kind = TakenColumn::Kind::hours;
-      if (c.source == TableColumn::Source::binding_limit) kind = TakenColumn::Kind::binding;
+      if (c.form == FieldForm::text) kind = c.is_label ? TakenColumn::Kind::label : TakenColumn::Kind::text;
+      if (c.form == FieldForm::hours) kind = TakenColumn::Kind::hours;
       columns_.push_back(TakenColumn{kind, &c, {}, {}, {}, {}, {}});
     }
     columns_.push_back(TakenColumn{TakenColumn::Kind::status, nullptr, {}, {}, {}, {}, {}});
@@ -472,14 +474,10 @@ class FrameRows final : public CsvRowTaker {
         }
         case TakenColumn::Kind::hours: column.hours.push_back(line.hours); break;
         case TakenColumn::Kind::label: column.add_text(line.label); break;
-        case TakenColumn::Kind::binding: {
-          const TableRow* row = column.column->is_of_changed ? line.changed : &line.row;
-          column.add_text(row && row->power ? binding_text(*row->power) : std::string());
-          break;
-        }
-        case TakenColumn::Kind::status: column.add_text(row_status(line.row)); break;
+        case TakenColumn::Kind::text: column.add_text(column.column->text(line, false)); break;
+        case TakenColumn::Kind::status: column.add_text(row_status(*layout_, line.given)); break;
         case TakenColumn::Kind::changed_status:
-          column.add_text(line.changed ? row_status(*line.changed) : std::string());
+          column.add_text(line.changed ? row_status(*layout_, *line.changed) : std::string());
           break;
       }
     }
@@ -496,6 +494,7 @@ class FrameRows final : public CsvRowTaker {
   std::size_t rows_ = 0;
   std::string heading_;
   std::vector<TakenColumn> columns_;
+  const TableLayout* layout_ = nullptr;
 };
 
 // The CSV field of a column's row, as the program writes it.
@@ -872,6 +871,13 @@ std::vector<std::pair<std::string, double>> plant_numbers() {
   return numbers;
 }
 
+// The solvers' own flags, by their option names ("--NAME").
+std::vector<std::string> solver_flag_names() {
+  std::vector<std::string> names;
+  for (const SolverFlag& flag : solver_flags()) names.emplace_back(flag.name);
+  return names;
+}
+
 std::vector<std::string> input_names() {
   std::vector<std::string> names;
   for (const OperatorInput& input : operator_inputs()) names.emplace_back(input.name);
@@ -903,4 +909,6 @@ PYBIND11_MODULE(_corvale, m) {
   m.def("plant_numbers", &corvale::plant_numbers,
         "Every number of the built-in plant as (KEY, value), KEY as a plant file and --set name it, in the order of "
         "the shipped file.");
+  m.def("solver_flags", &corvale::solver_flag_names,
+        "The flags of the solvers that declare one (\"--NAME\"), each a True or False option NAME of the functions.");
 }

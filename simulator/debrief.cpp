@@ -63,7 +63,8 @@ Debrief debrief_of(std::span<const FlownSpan> spans, const PlantData& plant) {
   TableRequest request;
   request.plant = plant;
   const PlantState start = table_start_state(request);
-  const PowerSearcher searcher(start, PowerLimits{});
+  SearchMemory memory;
+  const PowerSearcher searcher(start, PowerLimits{}, memory);
   for (const FlownSpan& span : spans) {
     SpanInputs inputs = settings_of(span);
     const std::span<const InputSetting> given(inputs.data(), input_count);
@@ -76,7 +77,7 @@ Debrief debrief_of(std::span<const FlownSpan> spans, const PlantData& plant) {
     SpanInputs at_found = settings_of(span);
     at_found[input_count] = {&power_input, found.max_power_level};
     TableRow best = solve_point(start, at_found);
-    best.power = found;
+    note_search(best, found);
     add_row(d.best, best, span.hours);
   }
   if (d.best.mwh > 0) d.score_percent = 100 * d.mwh_within_limits / d.best.mwh;

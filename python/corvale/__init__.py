@@ -53,8 +53,10 @@ _MISSING = sorted(_NA_TEXTS)
 _PAIR_OPTIONS = ("change", "change_to", "tolerance", "uncertainty")
 _INPUT_KEYED = ("change", "change_to", "baseline", "within", "solve")
 _LIST_OPTIONS = ("limits", "plot_figures")
-_OPTIONS = ("change", "change_to", "max_power", "limits", "solve", "within", "tolerance", "uncertainty",
-            "baseline", "jobs", "plot", "plot_figures", "plant", "set")
+# Options that are True or False: --max-power, and each flag a solver declares.
+_FLAGS = ("max_power",) + tuple(flag[2:].replace("-", "_") for flag in _corvale.solver_flags())
+_OPTIONS = ("change", "change_to") + _FLAGS + ("limits", "solve", "within", "tolerance", "uncertainty",
+                                               "baseline", "jobs", "plot", "plot_figures", "plant", "set")
 _SERIES_OPTIONS = _OPTIONS + ("label",)
 # Most edits between a misspelt name and the known name it is taken for.
 _NEAREST_EDITS = 2
@@ -196,11 +198,11 @@ def _option_args(options, names):
         flag = "--" + name.replace("_", "-")
         if name in _INPUTS or value is None:
             continue
-        if name == "max_power":
+        if name in _FLAGS:
             if not isinstance(value, (bool, _np.bool_)):
-                raise TypeError("max_power=%r: expected True or False" % (value,))
+                raise TypeError("%s=%r: expected True or False" % (name, value))
             if value:
-                args.append(([flag], "max_power=True"))
+                args.append(([flag], "%s=True" % name))
             continue
         if name in _INPUT_KEYED:
             for key in _mapping(name, value, "input names"):

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "table/study/table_output.h"
+#include "table/study/table_columns.h"
 
 namespace corvale {
 namespace {

@@ -1,6 +1,7 @@
 #include "table/chart/chart_binding.h"
 
-#include "table/study/table_output.h"
+#include "table/common/status_words.h"
+#include "table/study/table_columns.h"
 
 namespace corvale {
 namespace {
@@ -33,7 +34,7 @@ bool is_shutdown(const ChartPoints& points, std::size_t point, std::size_t c) {
 }  // namespace
 
 std::vector<BindingLane> binding_lanes(const ChartPoints& points) {
-  if (!points.is_max_power) return {};
+  if (!points.has_binding_strip) return {};
   std::vector<BindingLane> lanes = {BindingLane::backpressure};
   if (points.limits.has_rise) lanes.push_back(BindingLane::rise);
   if (points.limits.has_outlet) lanes.push_back(BindingLane::outlet);

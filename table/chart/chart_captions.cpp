@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "table/series/series_builder.h"
-#include "table/study/table_output.h"
+#include "table/study/table_columns.h"
+#include "table/study/table_preamble.h"
 
 namespace corvale {
 namespace {
@@ -41,35 +42,6 @@ std::string changed_text(const TableRequest& request) {
     name += change_text(c);
   }
   return name;
-}
-
-// "fitted: INPUT to FIGURE, ...", every fit in order, a constant target
-// after its figure.
-std::string fitted_text(const TableRequest& request) {
-  std::string text = "fitted: ";
-  for (std::size_t k = 0; k < request.fits.size(); ++k) {
-    const InputFit& fit = request.fits[k];
-    if (k > 0) text += ", ";
-    text += fit.input->name;
-    text += " to ";
-    text += result_figures[fit.figure].name;
-    if (fit.target) {
-      text += " = ";
-      text += shortest_single(*fit.target);
-    }
-  }
-  return text;
-}
-
-// The legend's entry of a fit's band: the reading and how far it may be
-// off; empty for a fit without --uncertainty.
-std::string band_text(const InputFit& fit) {
-  if (!fit.uncertainty) return {};
-  std::string text = "band: ";
-  text += result_figures[fit.figure].name;
-  text += " +/- ";
-  text += shortest_decimal(*fit.uncertainty);
-  return text;
 }
 
 // The lines of the table's preamble as the text table prints it, but for
@@ -110,17 +82,11 @@ ChartCaptions::ChartCaptions(const TableRequest& request, const TableLayout& lay
     changed_name = changed_text(request);
   }
   computed_lines = preamble_lines(request, start, series);
-  if (request.wants_max_power) {
-    title_ending += ", at the highest power within the limits";
-    std::string limits = "Limits: ";
-    limits += power_limits_text(request.limits);
-    computed_lines.push_back(std::move(limits));
+  // The solvers' own, as they declared them.
+  for (const ChartCaption& caption : layout.captions) {
+    title_ending += caption.title_ending;
+    computed_lines.insert(computed_lines.end(), caption.computed_lines.begin(), caption.computed_lines.end());
   }
-  if (request.has_fits()) {
-    title_ending += ", ";
-    title_ending += fitted_text(request);
-  }
-  for (const InputFit& fit : request.fits) band_names.push_back(band_text(fit));
 }
 
 void ChartCaptions::finish(const ChartPoints& points) {
@@ -143,7 +109,7 @@ std::string ChartCaptions::lane_name(const ChartPoints& points, std::size_t bloc
 }
 
 const std::string& ChartCaptions::band_name(const ChartPoints& points, std::size_t band) const {
-  return band_names[static_cast<std::size_t>(points.figures[points.bands[band].panel].input_index)];
+  return points.figures[points.bands[band].panel].band_name;
 }
 
 std::string figure_title(const TableColumn& figure) { return with_unit(figure.heading, figure.unit); }

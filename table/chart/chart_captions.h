@@ -18,7 +18,7 @@
 
 #include "model/plant_state.h"
 #include "table/chart/chart_points.h"
-#include "table/study/table_output.h"
+#include "table/study/table_columns.h"
 #include "table/study/table_request.h"
 
 namespace corvale {
@@ -38,7 +38,6 @@ struct ChartCaptions {
   std::string changed_name;                 // legend name of the changed case
   std::string outer_name;                   // a grid's outer input; empty for no grid
   std::string label_header;                 // a series' label column, as its file heads it
-  std::vector<std::string> band_names;      // per fit: its band's legend entry, "band: FIGURE +/- U"; empty for none
 
   // Completes the title and the x title once every point is in.
   void finish(const ChartPoints& points);

@@ -6,7 +6,8 @@
 
 #include "table/chart/chart_marks.h"
 #include "table/chart/chart_time.h"
-#include "table/study/table_output.h"
+#include "table/common/status_words.h"
+#include "table/study/table_columns.h"
 
 namespace corvale {
 namespace {
@@ -369,7 +370,7 @@ void add_marks(LegendRows& rows, const ChartPoints& points) {
 // case's shading the panels of a single curve.
 void add_levels(LegendRows& rows, const ChartPoints& points) {
   bool has_level[4] = {};
-  const bool is_level_strip = !points.is_max_power;
+  const bool is_level_strip = !points.has_binding_strip;
   if (is_level_strip || points.block_count() == 1)
     for (std::size_t point = 0; point < points.point_count(); ++point)
       for (std::size_t c = 0; c < (is_level_strip ? points.cases : 1); ++c)

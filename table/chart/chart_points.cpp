@@ -34,14 +34,6 @@ struct ValueRange {
   bool is_empty() const { return lowest > highest; }
 };
 
-// The given case's column of `source` of the fit at `input_index`, or
-// null: a fit without --uncertainty has no low and high.
-const TableColumn* fit_column(const TableLayout& layout, TableColumn::Source source, int input_index) {
-  for (const TableColumn& c : layout.columns)
-    if (c.source == source && c.input_index == input_index && !c.is_of_changed) return &c;
-  return nullptr;
-}
-
 }  // namespace
 
 PointFlags PointFlags::of(const TableRow& row) {
@@ -51,8 +43,8 @@ PointFlags PointFlags::of(const TableRow& row) {
     int level = std::clamp(static_cast<int>(row.figures[bp_alarm_place]), 0, 3);
     flags = static_cast<std::uint8_t>(flags | level << bp_level_shift);
   }
-  if (row.power && row.power->is_limits_not_met) flags |= limits_not_met_flag;
-  if (!row.is_fit_met()) flags |= unsolved_flag;
+  if (is_shutdown(row)) flags |= limits_not_met_flag;
+  if (row.has_no_solution) flags |= unsolved_flag;
   return {flags};
 }
 
@@ -64,21 +56,23 @@ bool PointFlags::is_unsolved() const { return (bits & unsolved_flag) != 0; }
 
 ChartPoints::ChartPoints(const TableRequest& request, const TableLayout& layout, const Series* series)
     : cases(request.has_changes() ? 2 : 1),
-      is_max_power(request.wants_max_power),
-      limits(request.limits),
+      has_binding_strip(layout.strip.is_binding),
+      limits(layout.strip.limits),
+      binding_bits(layout.strip.bits),
       sweep_count(request.sweeps.size()),
       is_series(series != nullptr),
       is_time_axis(series && series->has_label) {
   for (std::size_t place : request.plot_figures) figures.push_back(layout.columns[place]);
   for (std::size_t panel = 0; panel < figures.size(); ++panel) {
-    if (figures[panel].source != TableColumn::Source::fitted_input) continue;
-    const TableColumn* low = fit_column(layout, TableColumn::Source::fit_low, figures[panel].input_index);
-    const TableColumn* high = fit_column(layout, TableColumn::Source::fit_high, figures[panel].input_index);
+    if (figures[panel].band_low.empty()) continue;
+    const TableColumn* low = column_named(layout, figures[panel].band_low);
+    const TableColumn* high = column_named(layout, figures[panel].band_high);
     if (low && high) bands.push_back({panel, *low, *high});
   }
 }
 
-void ChartPoints::add(const TableRow& row, const TableRow* changed, std::string_view label) {
+void ChartPoints::add(const SolvedPoint& solved, const SolvedPoint* changed, std::string_view label) {
+  const TableRow& row = solved.row;
   std::size_t point = point_count();
   double at = static_cast<double>(point + 1);
   if (is_series) {
@@ -97,16 +91,16 @@ void ChartPoints::add(const TableRow& row, const TableRow* changed, std::string_
   }
   x.push_back(at);
   for (std::size_t c = 0; c < cases; ++c) {
-    const TableRow& r = c == 0 || !changed ? row : *changed;
+    const SolvedPoint& r = c == 0 || !changed ? solved : *changed;
     // The case's row as a line of its own: each figure is read from it as
     // the table reads the given row's.
     const TableLine line{r};
     for (const TableColumn& figure : figures)
       values.push_back(column_value(figure, line).value_or(std::numeric_limits<float>::quiet_NaN()));
-    flags.push_back(PointFlags::of(r));
-    if (is_max_power) bindings.push_back(static_cast<std::uint8_t>(r.power ? r.power->binding : 0));
+    flags.push_back(PointFlags::of(r.row));
+    if (has_binding_strip) bindings.push_back(static_cast<std::uint8_t>(binding_bits ? binding_bits(r) : 0));
   }
-  const TableLine line{row};
+  const TableLine line{solved};
   for (const ChartBand& band : bands)
     for (const TableColumn* edge : {&band.low, &band.high})
       band_values.push_back(column_value(*edge, line).value_or(std::numeric_limits<float>::quiet_NaN()));

@@ -11,7 +11,7 @@
 // points of one outer value of a grid (the whole table when there is no
 // grid); lanes are numbered block by block, the given case first.
 //
-// The chosen figures are columns of the study's table (table_output.h),
+// The chosen figures are columns of the study's table (table_columns.h),
 // each read from a case's row by the function the table prints it with,
 // so that a chart and its row never disagree. A fit's figure (a fitted
 // input, a residual) is the given case's alone: the changed case fits
@@ -26,13 +26,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "table/chart/chart_axis.h"
 #include "table/study/power_limits.h"
-#include "table/study/table_output.h"
+#include "table/study/table_columns.h"
 #include "table/study/table_point.h"
 #include "table/study/table_request.h"
 
@@ -78,8 +79,9 @@ struct ChartPoints {
 
   std::vector<TableColumn> figures;  // the chosen figures, each read from a case's row as the table reads it
   std::size_t cases = 1;             // 2 with a changed case
-  bool is_max_power = false;         // --max-power: every row is at the highest power within `limits`
-  PowerLimits limits;                // --max-power's limits
+  bool has_binding_strip = false;    // the strip shows what bound each row's power within `limits`
+  PowerLimits limits;                // the limits the strip's power was bound by
+  std::function<unsigned(const SolvedPoint&)> binding_bits;  // a case's LimitBreak bits, as the study declares them
   std::size_t sweep_count = 0;       // inputs swept: 0 to 2
   bool is_series = false;
   bool is_time_axis = false;         // x is time: every series label so far is one
@@ -88,7 +90,7 @@ struct ChartPoints {
   std::vector<double> x;                  // per point, in the x unit
   std::vector<float> values;              // per point, case and chosen figure
   std::vector<PointFlags> flags;          // per point and case
-  std::vector<std::uint8_t> bindings;     // per point and case with --max-power: its search's LimitBreak bits
+  std::vector<std::uint8_t> bindings;     // per point and case with a binding strip: its LimitBreak bits
   std::vector<ChartBand> bands;           // the chosen figures' bands, in the figures' order
   std::vector<float> band_values;         // per point and band: the given case's low, then high; NaN for none
   std::vector<std::size_t> block_starts;  // first point of each block
@@ -97,7 +99,7 @@ struct ChartPoints {
   // The next row of the table, in order, with its changed case (none
   // without changes: the given row stands for it); `label` is a series
   // row's label.
-  void add(const TableRow& row, const TableRow* changed, std::string_view label);
+  void add(const SolvedPoint& row, const SolvedPoint* changed, std::string_view label);
   // Once every row is in: a series some of whose labels are no time has
   // its rows numbered.
   void finish();
@@ -113,9 +115,9 @@ struct ChartPoints {
   }
   PointFlags flag(std::size_t point, std::size_t c) const { return flags[point * cases + c]; }
   // What bound a point's power in a case, as LimitBreak bits: 0 without
-  // --max-power, and where the point kept within the limits at its own power.
+  // a binding strip, and where the point kept within the limits at its own power.
   unsigned binding(std::size_t point, std::size_t c) const {
-    return is_max_power ? bindings[point * cases + c] : 0u;
+    return has_binding_strip ? bindings[point * cases + c] : 0u;
   }
   // A band's low (or high) edge at a point: NaN where the row has none.
   float band_edge(std::size_t point, std::size_t band, bool is_high) const {
@@ -125,7 +127,7 @@ struct ChartPoints {
   bool is_drawable(std::size_t point, std::size_t c, std::size_t panel) const;
   // Whether case `c` has a curve in `panel`: every case but the changed
   // one in the panel of a fit's figure.
-  bool has_curve(std::size_t panel, std::size_t c) const { return c == 0 || !is_fit_column(figures[panel]); }
+  bool has_curve(std::size_t panel, std::size_t c) const { return c == 0 || !figures[panel].is_given_only; }
 
   // x counts rows: a series without times, or a table of one point.
   bool is_row_axis() const { return sweep_count == 0 && !is_time_axis; }

@@ -54,7 +54,7 @@ TablePlot::TablePlot(const TableRequest& request, const TableLayout& layout, con
 
 TablePlot::~TablePlot() = default;
 
-void TablePlot::add(const TableRow& row, const TableRow* changed, std::string_view label) {
+void TablePlot::add(const SolvedPoint& row, const SolvedPoint* changed, std::string_view label) {
   state_->points.add(row, changed, label);
 }
 

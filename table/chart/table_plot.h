@@ -93,7 +93,7 @@
 #include "table/chart/chart_marks.h"
 #include "table/chart/chart_time.h"
 #include "table/series/series_reader.h"
-#include "table/study/table_output.h"
+#include "table/study/table_columns.h"
 #include "table/study/table_point.h"
 #include "table/study/table_request.h"
 
@@ -118,7 +118,7 @@ class TablePlot {
 
   // The next row of the table, in order, with its changed case when the
   // request has changes; `label` is a series row's label.
-  void add(const TableRow& row, const TableRow* changed, std::string_view label = {});
+  void add(const SolvedPoint& row, const SolvedPoint* changed, std::string_view label = {});
 
   // Draws the chart into the new file and renames it onto the file. Once
   // only. Throws PlotError when there is no row, when PLplot fails or any

@@ -1,119 +1,68 @@
-// How a point of a study is solved: as given, or with a changed case
-// besides it; next, other solvers (the highest power within limits, inputs
-// fitted to readings) that are each one more class here.
+// How a point of a study is solved: by a chain of solvers (solver_chain.h),
+// each one a class of its own file: as given, at its highest power within
+// the limits, with inputs fitted to readings, with a changed case beside
+// it, and the marginal gain of a sweep.
 //
-// A solver says which columns it adds to the table, checks every point
-// before anything is printed (so that a point it cannot solve is an error,
-// not half a table), and solves a point into a SolvedPoint. A point's
-// solution depends on that point alone: the one state a solver keeps
-// between points, the highest power's memory of answers, gives each point
-// the answer its own search would, and is shared, behind its locks, by the
-// threads that call solve() for many points at once (parallel_solve.h),
-// each with a SolvedPoint of its own.
+// A solver declares what it adds to the study: its columns (each with its
+// CSV name, heading, mask and how it is read from the solver's own
+// result), the conditions it adds to a row's status, the chart's strip and
+// captions (declare()), and its totals (totals()). Its result lives in a
+// slot of its own type beside the point's row (solved_point.h). It checks
+// every point before anything is printed (so that a point it cannot solve
+// is an error, not half a table), and solves a point into a SolvedPoint. A
+// point's solution depends on that point alone: the one state a solver
+// keeps between points, the highest power's memory of answers, is the
+// run's, handed to the solver when the chain is built, and gives each
+// point the answer its own search would; it is shared, behind its locks,
+// by the threads that call solve() for many points at once
+// (parallel_solve.h), each with a SolvedPoint of its own. A solver that
+// needs the point before (the marginal) solves in order, on the run's
+// thread, once the point is solved (solve_in_order()).
 #pragma once
 
-#include <span>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "model/plant_state.h"
 #include "table/study/point_source.h"
-#include "table/study/power_search.h"
-#include "table/study/table_output.h"
-#include "table/study/table_point.h"
-#include "table/study/table_request.h"
+#include "table/study/solved_point.h"
+#include "table/study/study_totals.h"
+#include "table/study/table_columns.h"
 
 namespace corvale {
-
-struct SolvedPoint {
-  TableRow given;                            // the point as given
-  bool has_changed = false;                  // a changed case was solved
-  TableRow changed;                          // the changed case, when has_changed
-  std::vector<InputSetting> changed_inputs;  // the changed case's inputs, one per change, when has_changed
-  std::vector<InputSetting> fitted_inputs;   // --solve: the inputs fitted, at their values, when met
-};
 
 class PointSolver {
  public:
   virtual ~PointSolver() = default;
-  // Appends the solver's own columns to `layout`.
-  virtual void add_columns(TableLayout& layout) const = 0;
+  // Adds the solver's columns, status conditions, chart strip and captions.
+  virtual void declare(TableLayout&) const {}
+  // The solver's totals; none by default.
+  virtual const SolverTotals* totals() const { return nullptr; }
   // Whether check() looks at points at all: a study whose solvers check
   // nothing is not read through an extra time.
-  virtual bool checks_points() const = 0;
+  virtual bool checks_points() const { return false; }
   // Throws TableUsageError, naming the point's place in `source`, when the
   // point cannot be solved.
-  virtual void check(const StudyPoint& point, const PointSource& source) const = 0;
+  virtual void check(const StudyPoint&, const PointSource&) const {}
   virtual void solve(const StudyPoint& point, SolvedPoint& solved) const = 0;
+  // Whether the solver solves in order, with the point before at hand.
+  virtual bool solves_in_order() const { return false; }
+  // Point by point in order, on the run's thread, once solve() is done.
+  virtual void solve_in_order(const StudyPoint&, SolvedPoint&) {}
 };
 
-// One pass from the study's start with the point's inputs set.
-class GivenSolver final : public PointSolver {
- public:
-  explicit GivenSolver(const PlantState& start) : start_(start) {}
-  void add_columns(TableLayout&) const override {}
-  bool checks_points() const override { return false; }
-  void check(const StudyPoint&, const PointSource&) const override {}
-  void solve(const StudyPoint& point, SolvedPoint& solved) const override {
-    solved.given = solve_point(start_, point.inputs);
-  }
-
- private:
-  const PlantState& start_;
-};
-
-// The point at the highest power within the limits: the search's answer,
-// with the row solved at that power.
-class MaxPowerSolver final : public PointSolver {
- public:
-  MaxPowerSolver(const PlantState& start, const PowerLimits& limits) : searcher_(start, limits) {}
-  void add_columns(TableLayout& layout) const override;
-  bool checks_points() const override { return false; }
-  void check(const StudyPoint&, const PointSource&) const override {}
-  void solve(const StudyPoint& point, SolvedPoint& solved) const override;
-  // The searcher, and its memory of answers, the run's threads share.
-  const PowerSearcher& searcher() const { return searcher_; }
-
- private:
-  PowerSearcher searcher_;
-};
-
-// Inputs fitted to targets: the values at which the point's figures meet
-// its targets (the request's VALUEs, or the series row's columns), and the
-// point solved by `forward` (as given, or at its highest power) at them.
-class FitSolver final : public PointSolver {
- public:
-  FitSolver(const PointSolver& forward, const PlantState& start, std::span<const InputFit> fits);
-  void add_columns(TableLayout& layout) const override;
-  bool checks_points() const override { return false; }
-  void check(const StudyPoint&, const PointSource&) const override {}
-  void solve(const StudyPoint& point, SolvedPoint& solved) const override;
-
- private:
-  const PointSolver& forward_;
-  const PlantState& start_;
-  std::span<const InputFit> fits_;
-  std::vector<std::size_t> target_slots_;  // each fit's place among a series row's targets; none for a VALUE
-};
-
-// `base`'s solution, and besides it the changed case: the point with each
-// change added to its input (held within the key limits) or setting it,
-// solved by `changed_base` (the solvers after the fits: a changed case is
-// solved at the fitted values with the changes over them).
-class ChangedSolver final : public PointSolver {
- public:
-  ChangedSolver(const PointSolver& base, const PointSolver& changed_base, const PlantState& start,
-                std::span<const InputChange> changes)
-      : base_(base), changed_base_(changed_base), start_(start), changes_(changes) {}
-  void add_columns(TableLayout& layout) const override;
-  bool checks_points() const override { return true; }
-  void check(const StudyPoint& point, const PointSource& source) const override;
-  void solve(const StudyPoint& point, SolvedPoint& solved) const override;
-
- private:
-  const PointSolver& base_;
-  const PointSolver& changed_base_;
-  const PlantState& start_;
-  std::span<const InputChange> changes_;
+// A solver a flag of its own asks for (its option, declared in its file,
+// solver_flags()): found at each point in place of the point as given, as
+// the highest power is, and listed in the chain (solver_chain.cpp).
+struct FlaggedSolver {
+  SolverFlag flag;
+  // The solver of `request`'s study, its points starting from `start`
+  // (both outlive it).
+  std::unique_ptr<PointSolver> (*make)(const TableRequest& request, const PlantState& start);
+  // The CSV names of the chart figures among its columns, for the message
+  // of a study that names one without the flag.
+  std::vector<std::string> (*chart_figures)();
 };
 
 }  // namespace corvale

@@ -1,6 +1,6 @@
 #include "table/study/point_source.h"
 
-#include "table/study/table_output.h"
+#include "table/study/table_columns.h"
 
 namespace corvale {
 

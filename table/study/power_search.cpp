@@ -148,7 +148,8 @@ std::uint64_t SearchMemory::passes() const {
   return total;
 }
 
-PowerSearcher::PowerSearcher(const PlantState& start, const PowerLimits& limits) : start_(start), limits_(limits) {}
+PowerSearcher::PowerSearcher(const PlantState& start, const PowerLimits& limits, SearchMemory& memory)
+    : start_(start), limits_(limits), memory_(memory) {}
 
 PowerSearch PowerSearcher::find(std::span<const InputSetting> inputs) const {
   PlantState point = start_;
@@ -181,10 +182,15 @@ PowerSearch scan_max_power(const PlantState& start, std::span<const InputSetting
   return found;
 }
 
-std::optional<float> lost_mwe(const TableRow& row) {
-  if (!row.power || !row.power->own_gross_mwe) return std::nullopt;
-  const float own = *row.power->own_gross_mwe;
-  const float found = row.power->is_limits_not_met ? 0.0f : row.figures[gross_mwe_place];
+void note_search(TableRow& row, const PowerSearch& found) {
+  row.shutdown_gain_loss_per_day.reset();
+  if (found.is_limits_not_met) row.shutdown_gain_loss_per_day = found.shutdown_gain_loss_per_day;
+}
+
+std::optional<float> lost_mwe(const TableRow& row, const PowerSearch& power) {
+  if (!power.own_gross_mwe) return std::nullopt;
+  const float own = *power.own_gross_mwe;
+  const float found = power.is_limits_not_met ? 0.0f : row.figures[gross_mwe_place];
   if (found >= own) return 0.0f;
   Single lost;
   try {

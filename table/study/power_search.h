@@ -83,12 +83,12 @@ class SearchMemory {
   std::array<Shard, shard_count> shards_;
 };
 
-// The searches of one study: its start and limits, which must outlive it.
-// find() may be called from several threads at once; they share the
-// searcher's memory of answers.
+// The searches of one study: its start, its limits and the memory of
+// answers its owner hands it (the run's, shared by its threads), which
+// must outlive it. find() may be called from several threads at once.
 class PowerSearcher {
  public:
-  PowerSearcher(const PlantState& start, const PowerLimits& limits);
+  PowerSearcher(const PlantState& start, const PowerLimits& limits, SearchMemory& memory);
   // The search at the point that sets `inputs` on top of the start.
   PowerSearch find(std::span<const InputSetting> inputs) const;
   const PlantState& start() const { return start_; }
@@ -98,7 +98,7 @@ class PowerSearcher {
  private:
   const PlantState& start_;
   PowerLimits limits_;
-  mutable SearchMemory memory_;
+  SearchMemory& memory_;
 };
 
 template <class Search>
@@ -136,11 +136,15 @@ PowerSearch scan_max_power(const PlantState& start, std::span<const InputSetting
 // pass converged.
 unsigned limit_breaks(PlantState s, const PowerLimits& limits, std::optional<float>* gross_mwe = nullptr);
 
-// The gross output the limits take from a row solved at its highest power:
-// what the point makes at its own power (nothing in a trip) less what the
-// row makes (nothing in a shutdown), and 0 where the row makes at least as
-// much; none when the row has no search or the output at its own power is
+// Marks the row solved at the power `found` gave as a shutdown when no
+// power keeps within the limits.
+void note_search(TableRow& row, const PowerSearch& found);
+
+// The gross output the limits take from a row solved at its highest power
+// by `power`: what the point makes at its own power (nothing in a trip)
+// less what the row makes (nothing in a shutdown), and 0 where the row
+// makes at least as much; none when the output at its own power is
 // unknown (that pass failed or did not converge).
-std::optional<float> lost_mwe(const TableRow& row);
+std::optional<float> lost_mwe(const TableRow& row, const PowerSearch& power);
 
 }  // namespace corvale

@@ -29,36 +29,31 @@ std::string TableOutput::write_failure() {
          (errno ? std::strerror(errno) : "");
 }
 
-TableLine table_line_of(const StudyPoint& point, const SolvedPoint& solved) {
-  return TableLine{solved.given, point.inputs, solved.has_changed ? &solved.changed : nullptr, point.label,
-                   point.hours, solved.changed_inputs};
+TableLine table_line_of(const TableLayout& layout, const StudyPoint& point, const SolvedPoint& solved) {
+  return TableLine{solved, point.inputs, layout.changed_case ? layout.changed_case(solved) : nullptr, point.label,
+                   point.hours};
 }
 
-void MarginalSink::take(const StudyPoint& point, SolvedPoint& solved) {
-  if (point.index_in_block > 0) solved.given.marginal_per_unit = marginal_gain(previous_, solved.given, axis_);
-  previous_ = solved.given;
-}
-
-void CsvSink::take(const StudyPoint& point, SolvedPoint& solved) {
-  output_.write(csv_line(layout_, table_line_of(point, solved)));
+void CsvSink::take(const StudyPoint& point, const SolvedPoint& solved) {
+  output_.write(csv_line(layout_, table_line_of(layout_, point, solved)));
 }
 
 void CsvSink::make_row(std::size_t, const StudyPoint& point, const SolvedPoint& solved, std::string& bytes) {
-  bytes = csv_line(layout_, table_line_of(point, solved));
+  bytes = csv_line(layout_, table_line_of(layout_, point, solved));
 }
 
 void CsvSink::take_made(const StudyPoint&, std::string_view bytes) { output_.write(bytes); }
 
-void TextSink::take(const StudyPoint& point, SolvedPoint& solved) {
+void TextSink::take(const StudyPoint& point, const SolvedPoint& solved) {
   if (point.index_in_block == 0 && has_lines_) table_.start_block();
-  table_.add(table_line_of(point, solved));
+  table_.add(table_line_of(layout_, point, solved));
   has_lines_ = true;
 }
 
 void TextSink::use_threads(std::size_t threads) { thread_widths_.assign(threads, table_.heading_widths()); }
 
 void TextSink::make_row(std::size_t thread, const StudyPoint& point, const SolvedPoint& solved, std::string& bytes) {
-  table_.make_record(table_line_of(point, solved), thread_widths_[thread], bytes);
+  table_.make_record(table_line_of(layout_, point, solved), thread_widths_[thread], bytes);
 }
 
 void TextSink::take_made(const StudyPoint& point, std::string_view bytes) {
@@ -72,21 +67,22 @@ void TextSink::finish() {
   table_.write([&](std::string_view line) { output_.write(line); });
 }
 
-void TotalsSink::take(const StudyPoint& point, SolvedPoint& solved) {
-  if (solved.has_changed)
-    add_rows(given_, changed_, solved.given, solved.changed, point.hours);
+void TotalsSink::take(const StudyPoint& point, const SolvedPoint& solved) {
+  const TableLine line = table_line_of(layout_, point, solved);
+  if (line.changed)
+    add_points(given_, changed_, solvers_, solved, *line.changed, point.hours);
   else
-    add_row(given_, solved.given, point.hours);
+    add_point(given_, solvers_, solved, point.hours);
 }
 
 void TotalsSink::finish() {
   const ChangedTotals* changed_case = has_changed_case_ ? &changed_ : nullptr;
   if (is_csv_) {
-    output_.write(totals_csv(given_, changed_case));
+    output_.write(totals_csv(solvers_, given_, changed_case));
     return;
   }
   if (after_rows_) output_.write("\n");
-  output_.write(totals_text(given_, changed_case));
+  output_.write(totals_text(solvers_, given_, changed_case));
 }
 
 }  // namespace corvale

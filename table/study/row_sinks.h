@@ -1,10 +1,9 @@
 // Where the solved points of a study go, in order: the text table or the
-// CSV rows on standard output, the totals, the chart, and before them the
-// sweep's marginal column. Each sink takes every point with its solution;
-// a sink may add to the solution for the sinks after it (the marginal
-// does), so their order is the order of the list. The rows' text (CSV
-// or text) is made on the thread that solved the point, and taken here
-// in order as finished bytes.
+// CSV rows on standard output, the totals, the chart. Each sink takes every
+// point with its solution and changes nothing of it, so that their order
+// is only that of their output. The rows' text (CSV or text) is made on
+// the thread that solved the point, and taken here in order as finished
+// bytes.
 #pragma once
 
 #include <optional>
@@ -16,7 +15,8 @@
 #include "table/study/point_solver.h"
 #include "table/study/point_source.h"
 #include "table/study/study_totals.h"
-#include "table/study/table_output.h"
+#include "table/study/table_columns.h"
+#include "table/study/table_csv.h"
 #include "table/chart/table_plot.h"
 #include "table/study/text_table.h"
 
@@ -40,7 +40,7 @@ class TableOutput {
 class RowSink {
  public:
   virtual ~RowSink() = default;
-  virtual void take(const StudyPoint& point, SolvedPoint& solved) = 0;
+  virtual void take(const StudyPoint& point, const SolvedPoint& solved) = 0;
   // After the last point.
   virtual void finish() {}
 };
@@ -58,26 +58,14 @@ class RowLineSink : public RowSink {
   virtual void take_made(const StudyPoint& point, std::string_view bytes) = 0;
 };
 
-// The table's line of a point.
-TableLine table_line_of(const StudyPoint& point, const SolvedPoint& solved);
-
-// The change of gain or loss per unit of the inner swept input from the
-// block's point before (sweep_axis: that input's place in the point).
-class MarginalSink final : public RowSink {
- public:
-  explicit MarginalSink(int sweep_axis) : axis_(sweep_axis) {}
-  void take(const StudyPoint& point, SolvedPoint& solved) override;
-
- private:
-  int axis_;
-  TableRow previous_;
-};
+// The table's line of a point, its changed case as `layout` declares it.
+TableLine table_line_of(const TableLayout& layout, const StudyPoint& point, const SolvedPoint& solved);
 
 // CSV rows, written as they come.
 class CsvSink final : public RowLineSink {
  public:
   CsvSink(const TableLayout& layout, TableOutput& output) : layout_(layout), output_(output) {}
-  void take(const StudyPoint& point, SolvedPoint& solved) override;
+  void take(const StudyPoint& point, const SolvedPoint& solved) override;
   void use_threads(std::size_t) override {}
   void make_row(std::size_t thread, const StudyPoint& point, const SolvedPoint& solved, std::string& bytes) override;
   void take_made(const StudyPoint& point, std::string_view bytes) override;
@@ -91,14 +79,15 @@ class CsvSink final : public RowLineSink {
 // line between the blocks of a grid.
 class TextSink final : public RowLineSink {
  public:
-  TextSink(const TableLayout& layout, TableOutput& output) : table_(layout), output_(output) {}
-  void take(const StudyPoint& point, SolvedPoint& solved) override;
+  TextSink(const TableLayout& layout, TableOutput& output) : layout_(layout), table_(layout), output_(output) {}
+  void take(const StudyPoint& point, const SolvedPoint& solved) override;
   void use_threads(std::size_t threads) override;
   void make_row(std::size_t thread, const StudyPoint& point, const SolvedPoint& solved, std::string& bytes) override;
   void take_made(const StudyPoint& point, std::string_view bytes) override;
   void finish() override;
 
  private:
+  const TableLayout& layout_;
   TextTable table_;
   std::vector<TextWidths> thread_widths_;  // the widest fields each solving thread has made
   TableOutput& output_;
@@ -110,12 +99,17 @@ class TextSink final : public RowLineSink {
 // as one CSV header and row.
 class TotalsSink final : public RowSink {
  public:
-  TotalsSink(TableOutput& output, bool is_csv, bool has_changed_case, bool after_rows)
-      : output_(output), is_csv_(is_csv), has_changed_case_(has_changed_case), after_rows_(after_rows) {}
-  void take(const StudyPoint& point, SolvedPoint& solved) override;
+  // `layout`, `solvers`: the study's columns and its solvers' totals.
+  TotalsSink(const TableLayout& layout, StudySolverTotals solvers, TableOutput& output, bool is_csv,
+             bool has_changed_case, bool after_rows)
+      : layout_(layout), solvers_(solvers), output_(output), is_csv_(is_csv), has_changed_case_(has_changed_case),
+        after_rows_(after_rows) {}
+  void take(const StudyPoint& point, const SolvedPoint& solved) override;
   void finish() override;
 
  private:
+  const TableLayout& layout_;
+  StudySolverTotals solvers_;
   TableOutput& output_;
   bool is_csv_, has_changed_case_, after_rows_;
   StudyTotals given_;
@@ -135,22 +129,27 @@ class CsvRowTaker {
 // The rows handed to a CsvRowTaker.
 class TakenCsvSink final : public RowSink {
  public:
-  TakenCsvSink(const TableLayout& layout, CsvRowTaker& taker) : taker_(taker) { taker_.start(layout); }
-  void take(const StudyPoint& point, SolvedPoint& solved) override { taker_.take(table_line_of(point, solved)); }
+  TakenCsvSink(const TableLayout& layout, CsvRowTaker& taker) : layout_(layout), taker_(taker) { taker_.start(layout); }
+  void take(const StudyPoint& point, const SolvedPoint& solved) override {
+    taker_.take(table_line_of(layout_, point, solved));
+  }
 
  private:
+  const TableLayout& layout_;
   CsvRowTaker& taker_;
 };
 
 // The chart's points.
 class ChartSink final : public RowSink {
  public:
-  explicit ChartSink(TablePlot& plot) : plot_(plot) {}
-  void take(const StudyPoint& point, SolvedPoint& solved) override {
-    plot_.add(solved.given, solved.has_changed ? &solved.changed : nullptr, point.label);
+  ChartSink(const TableLayout& layout, TablePlot& plot) : layout_(layout), plot_(plot) {}
+  void take(const StudyPoint& point, const SolvedPoint& solved) override {
+    const TableLine line = table_line_of(layout_, point, solved);
+    plot_.add(line.given, line.changed, point.label);
   }
 
  private:
+  const TableLayout& layout_;
   TablePlot& plot_;
 };
 

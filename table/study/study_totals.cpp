@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "model/figures.h"
-#include "table/study/power_search.h"
 #include "table/common/result_places.h"
-#include "table/study/table_output.h"
+#include "table/common/decimal_text.h"
 
 namespace corvale {
 namespace {
@@ -45,36 +44,21 @@ constexpr OneSidedCount one_sided_counts[] = {
 
 // A row that adds nothing but its hours: it failed, and is no shutdown.
 bool has_failed(const TableRow& row) {
-  return row.is_fit_met() && row.status == PointStatus::unable_to_compute && !is_shutdown(row);
+  return !row.has_no_solution && row.status == PointStatus::unable_to_compute && !is_shutdown(row);
 }
 
-// What the limits cost in a row solved at its highest power; its loss only
-// when `has_loss`.
-void add_power_costs(StudyTotals& t, const TableRow& row, double hours, double sign, bool has_loss) {
-  const PowerSearch& power = *row.power;
-  const auto hours_if = [&](bool holds) { return holds ? sign * hours : 0.0; };
-  t.hours_derated += hours_if(power.is_derated());
-  t.hours_limits_not_met += hours_if(power.is_limits_not_met);
-  const std::optional<float> lost = lost_mwe(row);
-  if (lost && has_loss) {
-    t.mwh_lost_to_limits += sign * (static_cast<double>(*lost) * hours);
-    t.value_lost_usd += sign * (static_cast<double>(*lost) * power.price_per_mwh * hours);
-  }
-  t.hours_loss_unknown += hours_if(!lost);
-  const bool is_bound = power.is_derated() || power.is_limits_not_met;
-  t.hours_bound_bp += hours_if(is_bound && (power.binding & breaks_backpressure));
-  t.hours_bound_rise += hours_if(is_bound && (power.binding & breaks_rise));
-  t.hours_bound_outlet += hours_if(is_bound && (power.binding & breaks_outlet));
+RowCount count_of(const TableRow& row) {
+  if (row.has_no_solution) return RowCount::no_solution;
+  if (has_failed(row)) return RowCount::failed;
+  return RowCount::counted;
 }
 
-// The row's own part of each total, with `sign` 1 or -1; its loss to the
-// limits only when `has_loss`.
-void add_signed(StudyTotals& t, const TableRow& row, double hours, double sign, bool has_loss = true) {
+// The row's own part of each total, with `sign` 1 or -1.
+void add_signed(StudyTotals& t, const TableRow& row, double hours, double sign) {
   const auto figure = [&row](std::size_t i) { return static_cast<double>(row.figures[i]); };
   const auto hours_if = [&](bool holds) { return holds ? sign * hours : 0.0; };
-  if (row.power) add_power_costs(t, row, hours, sign, has_loss);
   if (is_shutdown(row)) {
-    t.gain_loss_usd += sign * (static_cast<double>(row.power->shutdown_gain_loss_per_day) / hours_per_day * hours);
+    t.gain_loss_usd += sign * (static_cast<double>(*row.shutdown_gain_loss_per_day) / hours_per_day * hours);
     return;
   }
   t.mwh += sign * (figure(gross_mwe_place) * hours);
@@ -89,58 +73,84 @@ void add_signed(StudyTotals& t, const TableRow& row, double hours, double sign, 
   t.rows_not_converged += row.status == PointStatus::not_converged ? sign : 0.0;
 }
 
+// Each solver's tally, made when the first row comes.
+void make_tallies(StudyTotals& t, StudySolverTotals solvers) {
+  if (t.solvers.size() == solvers.size()) return;
+  t.solvers.resize(solvers.size());
+  for (std::size_t i = 0; i < solvers.size(); ++i) t.solvers[i].values.assign(solvers[i]->fields().size(), 0.0);
+}
+
+// The totals printed: every study's, then those of each solver shown.
+struct PrintedTotal {
+  std::string_view name;
+  bool is_count;
+  double value(const StudyTotals& t) const { return field ? t.*field : t.solvers[solver].values[place]; }
+  double StudyTotals::*field = nullptr;
+  std::size_t solver = 0, place = 0;
+};
+
+std::vector<PrintedTotal> printed_totals(StudySolverTotals solvers, const StudyTotals& given) {
+  std::vector<PrintedTotal> printed;
+  for (const TotalField& f : total_fields) printed.push_back({f.name, f.is_count, f.value});
+  for (std::size_t i = 0; i < solvers.size() && i < given.solvers.size(); ++i) {
+    if (!given.solvers[i].is_shown) continue;
+    const std::span<const SolverTotal> fields = solvers[i]->fields();
+    for (std::size_t k = 0; k < fields.size(); ++k) printed.push_back({fields[k].name, fields[k].is_count, nullptr, i, k});
+  }
+  return printed;
+}
+
 }  // namespace
 
 void add_row(StudyTotals& t, const TableRow& row, double hours) {
   t.hours += hours;
   t.rows += 1;
-  if (row.power) t.has_max_power = true;
-  if (row.fit) t.has_fits = true;
-  if (!row.is_fit_met()) {
-    t.rows_unsolved += 1;
-    t.hours_unsolved += hours;
-    return;
-  }
-  if (has_failed(row)) {
-    t.rows_failed += 1;
-    return;
-  }
-  add_signed(t, row, hours, 1);
+  const RowCount count = count_of(row);
+  if (count == RowCount::failed) t.rows_failed += 1;
+  if (count == RowCount::counted) add_signed(t, row, hours, 1);
 }
 
-void add_rows(StudyTotals& given_totals, ChangedTotals& totals, const TableRow& given, const TableRow& changed,
-              double hours) {
-  add_row(given_totals, given, hours);
-  add_row(totals.changed, changed, hours);
-  const bool has_given_failed = has_failed(given);
-  const bool has_changed_failed = has_failed(changed);
+void add_point(StudyTotals& t, StudySolverTotals solvers, const SolvedPoint& point, double hours) {
+  add_row(t, point.row, hours);
+  make_tallies(t, solvers);
+  const RowCount count = count_of(point.row);
+  for (std::size_t i = 0; i < solvers.size(); ++i)
+    if (solvers[i]->add(t.solvers[i].values, point, count, hours)) t.solvers[i].is_shown = true;
+}
+
+void add_points(StudyTotals& given_totals, ChangedTotals& totals, StudySolverTotals solvers, const SolvedPoint& given,
+                const SolvedPoint& changed, double hours) {
+  add_point(given_totals, solvers, given, hours);
+  add_point(totals.changed, solvers, changed, hours);
+  make_tallies(totals.delta, solvers);
+  const bool has_given_failed = has_failed(given.row);
+  const bool has_changed_failed = has_failed(changed.row);
   if (has_given_failed && !has_changed_failed) totals.rows_failed_given_only += 1;
   if (has_changed_failed && !has_given_failed) totals.rows_failed_changed_only += 1;
-  if (has_given_failed || has_changed_failed || !given.is_fit_met() || !changed.is_fit_met()) return;
-  // A loss known in one case only would count as a change what no change made.
-  const bool has_loss = lost_mwe(given) && lost_mwe(changed);
-  add_signed(totals.delta, changed, hours, 1, has_loss);
-  add_signed(totals.delta, given, hours, -1, has_loss);
+  if (has_given_failed || has_changed_failed || given.row.has_no_solution || changed.row.has_no_solution) return;
+  for (std::size_t i = 0; i < solvers.size(); ++i) solvers[i]->add_change(totals.delta.solvers[i].values, given, changed, hours);
+  add_signed(totals.delta, changed.row, hours, 1);
+  add_signed(totals.delta, given.row, hours, -1);
 }
 
-std::string totals_text(const StudyTotals& given, const ChangedTotals* changed) {
+std::string totals_text(StudySolverTotals solvers, const StudyTotals& given, const ChangedTotals* changed) {
   // Every value as text first: each column is as wide as its widest.
   std::vector<std::array<std::string, 3>> values;
   std::array<std::size_t, 3> widths{value_width, value_width, value_width};
-  std::vector<const TotalField*> fields;
-  for (const TotalField& f : total_fields) {
-    if (!f.is_printed_for(given)) continue;
+  const std::vector<PrintedTotal> printed = printed_totals(solvers, given);
+  std::vector<const PrintedTotal*> fields;
+  for (const PrintedTotal& f : printed) {
     fields.push_back(&f);
-    std::array<std::string, 3> row{grouped(given.*f.value, f.is_count)};
+    std::array<std::string, 3> row{grouped(f.value(given), f.is_count)};
     if (changed) {
-      row[1] = grouped(changed->changed.*f.value, f.is_count);
-      row[2] = grouped(changed->delta.*f.value, f.is_count);
+      row[1] = grouped(f.value(changed->changed), f.is_count);
+      row[2] = grouped(f.value(changed->delta), f.is_count);
     }
     for (std::size_t i = 0; i < 3; ++i) widths[i] = std::max(widths[i], row[i].size() + value_gap);
     values.push_back(std::move(row));
   }
   std::size_t names = name_width;
-  for (const TotalField* f : fields) names = std::max(names, f->name.size() + value_gap);
+  for (const PrintedTotal* f : fields) names = std::max(names, f->name.size() + value_gap);
   if (changed)
     for (const OneSidedCount& count : one_sided_counts) names = std::max(names, count.name.size() + value_gap);
   std::string text = padded_right("Totals", names);
@@ -160,7 +170,7 @@ std::string totals_text(const StudyTotals& given, const ChangedTotals* changed) 
   return text;
 }
 
-std::string totals_csv(const StudyTotals& given, const ChangedTotals* changed) {
+std::string totals_csv(StudySolverTotals solvers, const StudyTotals& given, const ChangedTotals* changed) {
   std::string header, values;
   auto add = [&](std::string_view prefix, std::string_view name, double value, bool is_count) {
     if (!header.empty()) {
@@ -171,13 +181,11 @@ std::string totals_csv(const StudyTotals& given, const ChangedTotals* changed) {
     header += name;
     values += is_count ? std::to_string(static_cast<long long>(value)) : shortest_decimal(value);
   };
-  std::vector<const TotalField*> fields;
-  for (const TotalField& f : total_fields)
-    if (f.is_printed_for(given)) fields.push_back(&f);
-  for (const TotalField* f : fields) add("", f->name, given.*f->value, f->is_count);
+  const std::vector<PrintedTotal> fields = printed_totals(solvers, given);
+  for (const PrintedTotal& f : fields) add("", f.name, f.value(given), f.is_count);
   if (changed) {
-    for (const TotalField* f : fields) add("changed_", f->name, changed->changed.*f->value, f->is_count);
-    for (const TotalField* f : fields) add("delta_", f->name, changed->delta.*f->value, f->is_count);
+    for (const PrintedTotal& f : fields) add("changed_", f.name, f.value(changed->changed), f.is_count);
+    for (const PrintedTotal& f : fields) add("delta_", f.name, f.value(changed->delta), f.is_count);
     for (const OneSidedCount& count : one_sided_counts) add("", count.name, changed->*count.value, true);
   }
   return header + '\n' + values + '\n';

@@ -6,18 +6,14 @@
 // it spends at backpressure levels 1, 2 and 3 (the trip), over the two
 // discharge-permit limits and beyond the curves' fitted range, and counts
 // itself when it did not converge; a row that failed adds its hours and
-// counts itself as failed, nothing else. A row solved at its highest power
-// within the limits (--max-power) also adds what the limits cost: its hours
-// when it is derated, the output lost (lost_mwe) times its hours and its
-// price (or, where the pass at its own power failed or did not converge,
-// its hours to those of a loss unknown), its hours to each limit that binds
-// it; a row that meets the limits at no power is a shutdown: it adds its
-// hours, no energy and no value, a gain or loss of no output against the
-// baseline, its output at its own power as lost, and nothing else. A row
-// whose fitted
-// inputs met no target (--solve) adds its hours and counts itself as
-// unsolved, nothing else. Sums are in double
-// precision over the stored singles, in row order.
+// counts itself as failed, nothing else; a row with no solution (no inputs
+// solve it) adds its hours and nothing else. Each solver of the study adds
+// its own totals besides (point_solver.h): at the highest power within the
+// limits what they cost, with inputs fitted the rows unsolved; a row that
+// meets its limits at no power is a shutdown: it adds its hours, no energy
+// and no value, a gain or loss of no output against the baseline, and
+// nothing else of the figures. Sums are in double precision over the
+// stored singles, in row order.
 //
 // The differences of a changed case are over the rows both cases could
 // compute, and its loss over those where both losses are known.
@@ -31,9 +27,51 @@
 #include <string>
 #include <string_view>
 
+#include <span>
+#include <vector>
+
+#include "table/study/solved_point.h"
 #include "table/study/table_point.h"
 
 namespace corvale {
+
+// How a row adds to the totals.
+enum class RowCount {
+  counted,      // its figures are counted
+  failed,       // it could not be computed: its hours only
+  no_solution,  // no inputs solve it: its hours only
+};
+
+// One total of a solver: its CSV name, and whether it is a count, which
+// prints as a whole number.
+struct SolverTotal {
+  std::string_view name;
+  bool is_count = false;
+};
+
+// The totals a solver adds, as it declares them.
+class SolverTotals {
+ public:
+  virtual ~SolverTotals() = default;
+  // Its totals, in the order they print.
+  virtual std::span<const SolverTotal> fields() const = 0;
+  // Adds the row's part to `values` (one per field); returns whether the
+  // row carries the solver's result: its totals print when any row does.
+  virtual bool add(std::span<double> values, const SolvedPoint& point, RowCount count, double hours) const = 0;
+  // The change over a row both cases computed: the changed case's part
+  // less the given's.
+  virtual void add_change(std::span<double>, const SolvedPoint& /*given*/, const SolvedPoint& /*changed*/,
+                          double /*hours*/) const {}
+};
+
+// The solvers' totals of a study, in the chain's order.
+using StudySolverTotals = std::span<const SolverTotals* const>;
+
+// A solver's totals so far.
+struct SolverTally {
+  std::vector<double> values;  // one per field
+  bool is_shown = false;       // a row carried the solver's result
+};
 
 struct StudyTotals {
   double hours = 0;               // h
@@ -49,36 +87,15 @@ struct StudyTotals {
   double hours_beyond_fit = 0;    // h beyond the curves' fitted range
   double rows_not_converged = 0;  // rows
   double rows_failed = 0;         // rows
-  // --max-power: what the limits cost.
-  double hours_derated = 0;         // h at a power below the point's own
-  double hours_limits_not_met = 0;  // h of shutdown: no power keeps within the limits
-  double mwh_lost_to_limits = 0;    // MWh the limits take, a shutdown's whole output
-  double value_lost_usd = 0;        // $ of that energy, at each row's price
-  double hours_loss_unknown = 0;    // h whose loss is unknown: the pass at the point's own power failed or did not converge
-  double hours_bound_bp = 0;        // h bound by the backpressure limit
-  double hours_bound_rise = 0;      // h bound by the condenser-rise limit
-  double hours_bound_outlet = 0;    // h bound by the outlet-temperature limit
-  bool has_max_power = false;       // rows were solved at their highest power: the totals above are printed
-  // --solve: the rows whose targets no values met, which add nothing else.
-  double rows_unsolved = 0;         // rows
-  double hours_unsolved = 0;        // h
-  bool has_fits = false;            // rows had inputs fitted: the two above are printed
+  std::vector<SolverTally> solvers;  // each solver's own, in the chain's order
 };
 
-// One total: its CSV name and field; a count prints as a whole number.
-// The totals printed for every study, and those only of a study at the
-// highest power or with fitted inputs.
-enum class TotalGroup { every_study, max_power, fits };
-
+// One total of every study: its CSV name and field; a count prints as a
+// whole number.
 struct TotalField {
   std::string_view name;
   double StudyTotals::*value;
   bool is_count;
-  TotalGroup group = TotalGroup::every_study;
-  bool is_printed_for(const StudyTotals& t) const {
-    return group == TotalGroup::every_study || (group == TotalGroup::max_power && t.has_max_power) ||
-           (group == TotalGroup::fits && t.has_fits);
-  }
 };
 
 inline constexpr TotalField total_fields[] = {
@@ -95,20 +112,13 @@ inline constexpr TotalField total_fields[] = {
     {"hours_beyond_fit", &StudyTotals::hours_beyond_fit, false},
     {"rows_not_converged", &StudyTotals::rows_not_converged, true},
     {"rows_failed", &StudyTotals::rows_failed, true},
-    {"hours_derated", &StudyTotals::hours_derated, false, TotalGroup::max_power},
-    {"hours_limits_not_met", &StudyTotals::hours_limits_not_met, false, TotalGroup::max_power},
-    {"mwh_lost_to_limits", &StudyTotals::mwh_lost_to_limits, false, TotalGroup::max_power},
-    {"value_lost_usd", &StudyTotals::value_lost_usd, false, TotalGroup::max_power},
-    {"hours_loss_unknown", &StudyTotals::hours_loss_unknown, false, TotalGroup::max_power},
-    {"hours_bound_bp", &StudyTotals::hours_bound_bp, false, TotalGroup::max_power},
-    {"hours_bound_rise", &StudyTotals::hours_bound_rise, false, TotalGroup::max_power},
-    {"hours_bound_outlet", &StudyTotals::hours_bound_outlet, false, TotalGroup::max_power},
-    {"rows_unsolved", &StudyTotals::rows_unsolved, true, TotalGroup::fits},
-    {"hours_unsolved", &StudyTotals::hours_unsolved, false, TotalGroup::fits},
 };
 
-// Adds a row of `hours` h.
+// Adds a row of `hours` h: its figures alone.
 void add_row(StudyTotals& totals, const TableRow& row, double hours);
+
+// Adds a point of `hours` h: its row, and each solver's part.
+void add_point(StudyTotals& totals, StudySolverTotals solvers, const SolvedPoint& point, double hours);
 
 // The totals of a study with a changed case.
 struct ChangedTotals {
@@ -118,15 +128,15 @@ struct ChangedTotals {
   double rows_failed_changed_only = 0;  // rows the changed case failed and the given did not
 };
 
-// Adds a row of `hours` h in both cases; `given` is added to `given_totals`.
-void add_rows(StudyTotals& given_totals, ChangedTotals& totals, const TableRow& given, const TableRow& changed,
-              double hours);
+// Adds a point of `hours` h in both cases; `given` is added to `given_totals`.
+void add_points(StudyTotals& given_totals, ChangedTotals& totals, StudySolverTotals solvers, const SolvedPoint& given,
+                const SolvedPoint& changed, double hours);
 
 // Text: a heading line, then one line per total, ending with its line end.
 // `changed` adds the changed case and the difference.
-std::string totals_text(const StudyTotals& given, const ChangedTotals* changed);
+std::string totals_text(StudySolverTotals solvers, const StudyTotals& given, const ChangedTotals* changed);
 
 // CSV: the header line and the row of values.
-std::string totals_csv(const StudyTotals& given, const ChangedTotals* changed);
+std::string totals_csv(StudySolverTotals solvers, const StudyTotals& given, const ChangedTotals* changed);
 
 }  // namespace corvale

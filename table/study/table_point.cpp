@@ -128,10 +128,8 @@ void changed_inputs(const PlantState& start, std::span<const InputSetting> point
   }
 }
 
-bool is_shutdown(const TableRow& row) { return row.power && row.power->is_limits_not_met; }
-
 std::optional<float> counted_output(const TableRow& row, std::size_t place) {
-  if (!row.is_fit_met()) return std::nullopt;
+  if (row.has_no_solution) return std::nullopt;
   if (is_shutdown(row)) return 0.0f;
   if (row.status == PointStatus::unable_to_compute) return std::nullopt;
   return row.figures[place];

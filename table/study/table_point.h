@@ -32,7 +32,6 @@
 #include "model/figures.h"
 #include "model/plant_host.h"
 #include "model/plant_state.h"
-#include "table/study/fit_result.h"
 #include "table/study/power_limits.h"
 #include "table/study/table_request.h"
 
@@ -50,22 +49,23 @@ struct TableRow {
   // The stored singles of result_figures, in its order: as the screen shows
   // them (gross output and heat rate 0 in a trip), then the model's own.
   std::array<float, result_figure_count> figures{};
-  std::optional<float> marginal_per_unit;  // gain or loss change, $/day per unit of the inner swept input
   bool is_beyond_fit = false;              // the point lies beyond the curves' fitted range
-  std::optional<PowerSearch> power;        // --max-power: the search whose power the row is solved at
-  std::optional<FitResult> fit;            // --solve: the inputs fitted, at whose values the row is solved
-  // Whether the row's fits, if any, were met.
-  bool is_fit_met() const { return !fit || fit->is_met(); }
+  // What a solver found of the point besides its figures: that no power
+  // keeps it within its limits (a shutdown, whose plant makes nothing: the
+  // gain or loss per day of no output against the baseline), or that no
+  // inputs solve it (no figures; the solver's status says why).
+  std::optional<float> shutdown_gain_loss_per_day;
+  bool has_no_solution = false;
 };
 
-// Whether the row met the limits at no power (--max-power): a shutdown,
-// whose plant makes nothing, whatever its figures at the lowest step.
-bool is_shutdown(const TableRow& row);
+// Whether the row met its limits at no power: a shutdown, whose plant
+// makes nothing, whatever its figures at the lowest step.
+inline bool is_shutdown(const TableRow& row) { return row.shutdown_gain_loss_per_day.has_value(); }
 
 // The row's output (`gross_mwe_place`) or its value per day
 // (`value_per_day_place`) as the totals count it: nothing in a shutdown,
 // the figure otherwise; none when the row adds nothing to the totals (it
-// failed, or its fits were not met).
+// failed, or it has no solution).
 std::optional<float> counted_output(const TableRow& row, std::size_t place);
 
 // The request's plant (request.plant) after the baseline pass, with its
@@ -90,12 +90,12 @@ class PointInputs {
 };
 
 // One pass from `start` with `swept` set on top of its inputs. The row's
-// swept values are those of `swept`, in order; its marginal is empty.
+// swept values are those of `swept`, in order.
 TableRow solve_point(const PlantState& start, std::span<const InputSetting> swept);
 
 // A row that could not be computed, with no figures and the swept values
-// of `swept` as solve_point gives them: the row of a point whose fits
-// were not met, and every pass's row until the pass completes.
+// of `swept` as solve_point gives them: the row of a point no inputs
+// solve (its fits not met), and every pass's row until the pass completes.
 TableRow unsolved_row(std::span<const InputSetting> swept);
 
 // The change of gain or loss per unit of the swept input `axis` from one

@@ -17,7 +17,7 @@
 #include "table/common/standard_stream.h"
 #include "table/series/series_builder.h"
 #include "table/chart/chart_format.h"
-#include "table/study/table_output.h"
+#include "table/study/max_power_solver.h"
 
 namespace corvale {
 namespace {
@@ -25,6 +25,7 @@ namespace {
 constexpr std::string_view usage = R"(Usage: corvale-table [--csv] [--jobs N] [NAME=VALUE | NAME=FROM:TO:STEP]...
                      [--change NAME=DELTA | --change-to NAME=VALUE]...
                      [--baseline NAME=VALUE...] [--max-power [--limits LIST]]
+@FLAGS@
                      [--solve INPUT:FIGURE=VALUE [--within INPUT=LOW:HIGH]
                       [--tolerance FIGURE=T] [--uncertainty FIGURE=U]]...
                      [--plot FILE [--plot-figures NAME,NAME]]
@@ -33,6 +34,7 @@ constexpr std::string_view usage = R"(Usage: corvale-table [--csv] [--jobs N] [N
                      [--totals] [--csv] [--jobs N] [NAME=VALUE]...
                      [--change NAME=DELTA | --change-to NAME=VALUE]...
                      [--baseline NAME=VALUE...] [--max-power [--limits LIST]]
+@FLAGS@
                      [--solve INPUT:FIGURE[=VALUE] [--within INPUT=LOW:HIGH]
                       [--tolerance FIGURE=T] [--uncertainty FIGURE=U]]...
                      [--plot FILE [--plot-figures NAME,NAME]]
@@ -497,8 +499,25 @@ constexpr TableOption table_options[] = {
     {"--version", Awaits::nothing, false, "", "  --version             print the program's version\n"},
 };
 
+// The solvers' flags as options, which take no value.
+const std::vector<TableOption>& solver_flag_options() {
+  static const std::vector<TableOption> options = [] {
+    std::vector<TableOption> made;
+    for (const SolverFlag& flag : solver_flags()) made.push_back({flag.name, Awaits::nothing, false, "", flag.help});
+    return made;
+  }();
+  return options;
+}
+
+bool is_solver_flag(const TableOption* option) {
+  const std::vector<TableOption>& flags = solver_flag_options();
+  return !flags.empty() && option >= flags.data() && option < flags.data() + flags.size();
+}
+
 const TableOption* option_named(std::string_view name) {
   for (const TableOption& option : table_options)
+    if (option.name == name) return &option;
+  for (const TableOption& option : solver_flag_options())
     if (option.name == name) return &option;
   return nullptr;
 }
@@ -640,6 +659,7 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
     if (name == "--csv") r.is_csv = true;
     if (name == "--totals") r.wants_totals_only = true;
     if (name == "--max-power") r.wants_max_power = true;
+    if (is_solver_flag(option)) r.flags.push_back(option->name);
     if (is_baseline) {
       is_in_baseline = true;
       baseline_count_at_option = r.baseline_inputs.size();
@@ -688,11 +708,8 @@ std::string wrapped(std::string_view text, std::size_t indent) {
 std::string figures_text() {
   std::string text = "Figures, by their CSV names; --solve, --tolerance and --uncertainty take\n";
   text += wrapped(listed(result_names(true)), 2);
-  TableLayout max_power;
-  add_max_power_columns(max_power, false);
-  std::vector<std::string_view> max_power_names;
-  for (const TableColumn& column : max_power.columns)
-    if (is_chart_figure(column)) max_power_names.push_back(column.csv_name);
+  const std::vector<std::string> max_power_figures = max_power_chart_figures();
+  const std::vector<std::string_view> max_power_names(max_power_figures.begin(), max_power_figures.end());
   std::string chart = "--plot-figures takes these, the alarm levels " + listed(result_names(false)) +
                       ", with --max-power also " + listed(max_power_names) +
                       ", and with --solve the fitted input and FIGURE_residual.";
@@ -726,7 +743,12 @@ std::string usage_with_inputs() {
     if (input.has_keys && needs_search_range(builtin_plant.limits, input)) open_inputs.push_back(input.name);
   }
   std::string options;
-  for (const TableOption& option : table_options) options += option.help;
+  for (const TableOption& option : table_options) {
+    options += option.help;
+    // The solvers' own flags after the highest power's.
+    if (option.name == "--limits")
+      for (const TableOption& flag : solver_flag_options()) options += flag.help;
+  }
   auto fill = [](std::string& text, std::string_view slot, const std::string& with) {
     text.replace(text.find(slot), slot.size(), with);
   };
@@ -735,12 +757,19 @@ std::string usage_with_inputs() {
   fill(text, "@OPTIONS@", options);
   fill(text, "@INPUTS@\n", inputs);
   fill(text, "@FIGURES@", figures_text());
+  // The solvers' own flags in each form of the synopsis, a line of their own.
+  std::string flags;
+  for (const TableOption& flag : solver_flag_options()) flags += (flags.empty() ? "" : " ") + ("[" + std::string(flag.name) + "]");
+  if (!flags.empty()) flags = std::string(21, ' ') + flags + "\n";
+  fill(text, "@FLAGS@\n", flags);
+  fill(text, "@FLAGS@\n", flags);
   return text;
 }
 
 std::vector<std::string_view> table_option_names() {
   std::vector<std::string_view> names;
   for (const TableOption& option : table_options) names.push_back(option.name);
+  for (const TableOption& option : solver_flag_options()) names.push_back(option.name);
   names.push_back("-h");
   return names;
 }

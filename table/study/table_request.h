@@ -79,6 +79,16 @@ constexpr std::size_t max_plot_figures = 3;
 // Most threads --jobs may solve the points on.
 constexpr int max_solve_jobs = 1024;
 
+// A flag a solver declares in its own file (solver_chain.h gathers them):
+// its name, and its lines of the usage text.
+struct SolverFlag {
+  std::string_view name;  // "--NAME"
+  std::string_view help;  // its lines in the usage text, after --limits
+};
+
+// Every solver's flag, in the chain's order.
+std::span<const SolverFlag> solver_flags();
+
 struct TableRequest {
   std::vector<InputSetting> point_inputs;     // fixed inputs of every point
   std::vector<InputSetting> baseline_inputs;  // inputs of the baseline; empty: design
@@ -103,6 +113,14 @@ struct TableRequest {
   PlantData plant;                            // the plant of the study: built-in, or --plant's, with --set's changes
   bool wants_help = false;                    // --help or -h: print the usage, nothing else
   bool wants_version = false;                 // --version, without --help: print the version, nothing else
+  std::vector<std::string_view> flags;        // the solvers' flags given (solver_flags()), each once
+
+  // Whether the solvers' flag `name` was given.
+  bool has_flag(std::string_view name) const {
+    for (std::string_view flag : flags)
+      if (flag == name) return true;
+    return false;
+  }
 
   bool has_series() const { return !series_path.empty(); }
   bool has_changes() const { return !changes.empty(); }

@@ -16,13 +16,16 @@
 #include "table/study/parallel_solve.h"
 #include "table/study/point_batch.h"
 #include "table/study/point_solver.h"
+#include "table/study/solver_chain.h"
 #include "table/study/point_source.h"
 #include "table/study/row_sinks.h"
 #include "table/series/series_input.h"
 #include "table/series/series_reader.h"
 #include "table/common/shown_text.h"
 #include "table/study/sweep_points.h"
-#include "table/study/table_output.h"
+#include "table/study/table_columns.h"
+#include "table/study/table_csv.h"
+#include "table/study/table_preamble.h"
 #include "table/chart/table_plot.h"
 #include "table/study/table_point.h"
 #include "table/study/table_request.h"
@@ -71,28 +74,6 @@ void open_study_source(const TableRequest& request, const SeriesFeed* frame, Stu
   }
 }
 
-// The solvers of the request, the one that solves the study last.
-struct SolverChain {
-  GivenSolver given;
-  std::optional<MaxPowerSolver> max_power;
-  std::optional<FitSolver> fit;
-  std::optional<ChangedSolver> changed;
-  // The solver of a point at its inputs: as given, or at its highest power.
-  const PointSolver& forward() const {
-    if (max_power) return *max_power;
-    return given;
-  }
-  // The solver of the point as given, its inputs fitted first.
-  const PointSolver& base() const {
-    if (fit) return *fit;
-    return forward();
-  }
-  const PointSolver& top() const {
-    if (changed) return *changed;
-    return base();
-  }
-};
-
 void check_points(PointSource& points, const PointSolver& solver, const SolveInterrupt& interrupt) {
   if (!solver.checks_points()) return;
   points.rewind();
@@ -105,16 +86,14 @@ void check_points(PointSource& points, const PointSolver& solver, const SolveInt
 
 // Writes the table: preamble, rows, totals. Throws TableIoError.
 void write_table(const TableRequest& request, const PlantState& start, const StudySource& source,
-                 const TableLayout& layout, const PointSolver& solver, TablePlot* plot, const SolveInterrupt& interrupt,
+                 const TableLayout& layout, SolverChain& solver, TablePlot* plot, const SolveInterrupt& interrupt,
                  CsvRowTaker* rows, std::ostream& out) {
   const Series* series = source.series ? &*source.series : nullptr;
   TableOutput output(out);
   const bool has_row_lines = !(series && request.wants_totals_only);
-  // In the order they take each point and finish: the marginal first, as
-  // the others show it; the rows' text before the totals that follow it.
+  // In the order they write: the rows' text before the totals that follow it.
   std::vector<std::unique_ptr<RowSink>> sinks;
-  if (!request.sweeps.empty()) sinks.push_back(std::make_unique<MarginalSink>(static_cast<int>(request.sweeps.size()) - 1));
-  if (plot) sinks.push_back(std::make_unique<ChartSink>(*plot));
+  if (plot) sinks.push_back(std::make_unique<ChartSink>(layout, *plot));
   RowLineSink* lines = nullptr;
   if (has_row_lines && request.is_csv && rows) {
     // The caller takes the rows' fields as they are solved, not their bytes.
@@ -127,15 +106,16 @@ void write_table(const TableRequest& request, const PlantState& start, const Stu
     lines = static_cast<RowLineSink*>(sinks.back().get());
   }
   if (series && (!request.is_csv || request.wants_totals_only))
-    sinks.push_back(std::make_unique<TotalsSink>(output, request.is_csv, request.has_changes(), has_row_lines));
+    sinks.push_back(std::make_unique<TotalsSink>(layout, solver.solver_totals(), output, request.is_csv,
+                                                 request.has_changes(), has_row_lines));
   // The preamble goes out at once: a standard output that cannot be
   // written stops the run before any point is solved.
   output.write(table_preamble(request, start, series));
   output.flush();
   if (has_row_lines && request.is_csv && !rows) output.write(csv_heading(layout));
-  // The rows' lines are made by the threads that solve them, unless the
-  // marginal, taken in order, adds to each row first.
-  RowLineSink* made_lines = request.sweeps.empty() ? lines : nullptr;
+  // The rows' lines are made by the threads that solve them, unless a
+  // solver solves in order (the marginal), after them.
+  RowLineSink* made_lines = solver.solves_in_order() ? nullptr : lines;
   PointFinish make_line;
   if (made_lines)
     make_line = [made_lines](std::size_t thread, const StudyPoint& point, const SolvedPoint& solved, std::string& bytes) {
@@ -161,6 +141,7 @@ void write_table(const TableRequest& request, const PlantState& start, const Stu
     if (!failure && has_next) solving.start(*next);
     for (std::size_t i = 0; i < batch->size(); ++i) {
       const StudyPoint point = batch->point(i);
+      solver.solve_in_order(point, batch->solved(i));
       for (const std::unique_ptr<RowSink>& sink : sinks) {
         if (sink.get() == made_lines)
           made_lines->take_made(point, batch->row_bytes(i));
@@ -183,7 +164,7 @@ int run_checked(std::span<const std::string_view> args, const SeriesFeed* frame,
   TableRequest request;
   PlantState start;
   StudySource source;
-  SolverChain solvers{GivenSolver(start), std::nullopt, std::nullopt, std::nullopt};
+  std::optional<SolverChain> solvers;
   TableLayout layout;
   try {
     request = parse_table_args(args);
@@ -204,15 +185,12 @@ int run_checked(std::span<const std::string_view> args, const SeriesFeed* frame,
     start = table_start_state(request);
     if (frame && !request.has_series()) throw TableUsageError("a series in memory needs --series NAME");
     open_study_source(request, frame, source);
-    if (request.wants_max_power) solvers.max_power.emplace(start, request.limits);
-    if (request.has_fits()) solvers.fit.emplace(solvers.forward(), start, request.fits);
-    if (request.has_changes()) solvers.changed.emplace(solvers.base(), solvers.forward(), start, request.changes);
+    solvers.emplace(request, start);
     // The study's columns: the figures and the solvers' own, the one list
     // the table, its header and the chart's figures are read from.
-    layout = table_layout(request, source.series ? &*source.series : nullptr);
-    solvers.top().add_columns(layout);
-    resolve_plot_figures(request, layout);
-    check_points(*source.points, solvers.top(), interrupt);
+    layout = solvers->layout(request, source.series ? &*source.series : nullptr);
+    resolve_plot_figures(request, layout, solvers->absent_figures());
+    check_points(*source.points, *solvers, interrupt);
     if (request.has_plot() && source.series && source.series->row_count > static_cast<std::size_t>(max_table_points))
       throw TableUsageError("--plot " + request.plot_path + ": a chart holds at most " +
                             with_thousands_grouped(std::to_string(max_table_points)) + " rows");
@@ -237,7 +215,7 @@ int run_checked(std::span<const std::string_view> args, const SeriesFeed* frame,
     }
   }
   try {
-    write_table(request, start, source, layout, solvers.top(), plot ? &*plot : nullptr, interrupt, rows, out);
+    write_table(request, start, source, layout, *solvers, plot ? &*plot : nullptr, interrupt, rows, out);
   } catch (const TableIoError& e) {
     // The run stops here; the chart, never drawn, leaves no file behind.
     plot.reset();

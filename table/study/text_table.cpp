@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "table/common/shown_text.h"
+#include "table/study/row_status.h"
 
 namespace corvale {
 namespace {
@@ -37,16 +38,28 @@ std::string without_trailing_blanks(std::string line) {
 // The leading columns that give a row's inputs, which a failed row shows.
 std::size_t row_input_columns(const TableLayout& layout) {
   std::size_t count = 0;
-  while (count < layout.columns.size() && layout.columns[count].is_row_input()) ++count;
+  while (count < layout.columns.size() && layout.columns[count].is_row_input) ++count;
   return count;
 }
 
-bool is_label(const TableColumn& c) { return c.source == TableColumn::Source::label; }
+bool is_label(const TableColumn& c) { return c.is_label; }
 
 // A column's heading as the table shows it: a label's as its file names it.
 std::string shown_heading(const TableColumn& c) { return is_label(c) ? shown_text(c.heading) : c.heading; }
 
 }  // namespace
+
+std::string text_field(const TableColumn& c, const TableLine& line) {
+  if (c.form == FieldForm::text || c.form == FieldForm::hours) return c.text(line, false);
+  std::optional<float> value = column_value(c, line);
+  return value ? render_field(c.field, *value) : std::string();
+}
+
+std::vector<std::string> text_fields(const TableLayout& layout, const TableLine& line) {
+  std::vector<std::string> fields;
+  for (const TableColumn& c : layout.columns) fields.push_back(text_field(c, line));
+  return fields;
+}
 
 TextTable::TextTable(const TableLayout& layout) : layout_(layout) {
   for (const TableColumn& c : layout.columns)
@@ -61,7 +74,7 @@ void TextTable::start_block() { spool_.append_byte(block_record); }
 // append_field keeps them.
 void TextTable::make_record(const TableLine& line, TextWidths& widths, std::string& record) const {
   record.clear();
-  const bool is_failed = line.row.status == PointStatus::unable_to_compute;
+  const bool is_failed = line.given.row.status == PointStatus::unable_to_compute;
   const std::size_t shown = is_failed ? row_input_columns(layout_) : layout_.columns.size();
   record += is_failed ? failed_record : row_record;
   for (std::size_t i = 0; i < shown; ++i) {
@@ -71,12 +84,12 @@ void TextTable::make_record(const TableLine& line, TextWidths& widths, std::stri
     record += field;
     record += '\0';
   }
-  const std::string status = row_status(line.row);
+  const std::string status = row_status(layout_, line.given);
   record += status;
   record += '\0';
   if (layout_.has_changed_status) {
     if (!is_failed) widths.status = std::max(widths.status, shown_columns(status));
-    if (line.changed) record += row_status(*line.changed);
+    if (line.changed) record += row_status(layout_, *line.changed);
     record += '\0';
   }
 }

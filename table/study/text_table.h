@@ -9,7 +9,7 @@
 // in a temporary file), and written, heading first, when the table ends.
 // Memory therefore stays bounded whatever the number of rows.
 //
-// A line's fields are the formatted text of its columns (table_output.h),
+// A line's fields are the formatted text of its columns (table_columns.h),
 // right-aligned, a label left-aligned, two blanks between columns; then
 // its status, and with a changed case the changed status, aligned under
 // their headings. A failed row has no figures: its status stands where
@@ -23,9 +23,16 @@
 #include <vector>
 
 #include "table/series/spool.h"
-#include "table/study/table_output.h"
+#include "table/study/table_columns.h"
 
 namespace corvale {
+
+// The text fields of a line before alignment, one per column (empty where
+// there is no figure), as format_using renders them with each column's
+// mask, so that a row reads exactly as the main screen would.
+std::vector<std::string> text_fields(const TableLayout& layout, const TableLine& line);
+// The text field of one column.
+std::string text_field(const TableColumn& column, const TableLine& line);
 
 // The widest field seen so far of every column, and of the status.
 struct TextWidths {

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "table/study/table_output.h"
+#include "table/study/table_columns.h"
+#include "tests/table/solved_rows.h"
 
 namespace corvale {
 namespace {
@@ -19,29 +20,26 @@ ChartPoints points_within(std::string_view limits) {
   std::vector<std::string_view> args = {"intake_temp_f=70:90:10", "--plot", "chart.svg"};
   if (!limits.empty()) args.insert(args.end(), {"--max-power", "--limits", limits});
   TableRequest request = parse_table_args(args);
-  TableLayout layout = table_layout(request);
-  if (request.wants_max_power) add_max_power_columns(layout, false);
-  resolve_plot_figures(request, layout);
+  TableLayout layout = test::study_layout(request);
   return ChartPoints(request, layout, nullptr);
 }
 
-TableRow bound_row(unsigned binding, bool is_shutdown = false) {
+SolvedPoint bound_row(unsigned binding, bool is_shutdown = false) {
   TableRow row;
   PowerSearch search;
   search.binding = binding;
   search.is_limits_not_met = is_shutdown;
-  row.power = search;
-  return row;
+  return test::at_power(row, search);
 }
 
 TEST(BindingStrip, LanesAreTheChosenLimitsThenTheStopsAndShutdownsThatOccur) {
   using enum BindingLane;
   const struct {
     std::string_view name, limits;
-    std::vector<TableRow> rows;
+    std::vector<SolvedPoint> rows;
     std::vector<BindingLane> lanes;
   } cases[] = {
-      {"not at the highest power", "", {TableRow{}}, {}},
+      {"not at the highest power", "", {SolvedPoint{}}, {}},
       {"the default limits, nothing bound", "bp-alarm,rise,outlet", {bound_row(0)}, {backpressure, rise, outlet}},
       {"backpressure alone", "bp-trip", {bound_row(breaks_backpressure)}, {backpressure}},
       {"a stop", "bp-trip,outlet", {bound_row(breaks_outlet), bound_row(stops_not_converged)},
@@ -55,7 +53,7 @@ TEST(BindingStrip, LanesAreTheChosenLimitsThenTheStopsAndShutdownsThatOccur) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ChartPoints points = points_within(c.limits);
-    for (const TableRow& row : c.rows) points.add(row, nullptr, {});
+    for (const SolvedPoint& row : c.rows) points.add(row, nullptr, {});
     EXPECT_EQ(binding_lanes(points), c.lanes);
   }
 }

@@ -15,7 +15,9 @@
 #include "table/chart/chart_marks.h"
 #include "table/chart/chart_time.h"
 #include "table/series/series_builder.h"
+#include "table/common/status_words.h"
 #include "table/study/table_point.h"
+#include "tests/table/solved_rows.h"
 #include "tests/test_support.h"
 
 namespace corvale {
@@ -35,7 +37,7 @@ class Chart {
         points_(request_, layout_, series),
         captions_(request_, layout_, table_start_state(request_), series) {}
 
-  void add(const TableRow& row, const TableRow* changed = nullptr, std::string_view label = {}) {
+  void add(const SolvedPoint& row, const SolvedPoint* changed = nullptr, std::string_view label = {}) {
     points_.add(row, changed, label);
   }
   ChartDisplay display() {
@@ -50,11 +52,7 @@ class Chart {
     return parse_table_args(args);
   }
   static TableLayout layout_of(TableRequest& request, const Series* series) {
-    TableLayout layout = table_layout(request, series);
-    if (request.wants_max_power) add_max_power_columns(layout, false);
-    if (request.has_fits()) add_fit_columns(layout, request.fits);
-    resolve_plot_figures(request, layout);
-    return layout;
+    return test::study_layout(request, series);
   }
 
   TableRequest request_;
@@ -71,7 +69,7 @@ struct RowFacts {
   float outer = 0;  // a grid's outer input
 };
 
-TableRow row_of(const RowFacts& facts) {
+TableRow plain_row(const RowFacts& facts) {
   TableRow row;
   row.figures[gross_mwe] = facts.mwe;
   row.figures[backpressure] = 2;
@@ -82,16 +80,17 @@ TableRow row_of(const RowFacts& facts) {
   return row;
 }
 
+SolvedPoint row_of(const RowFacts& facts) { return test::solved(plain_row(facts)); }
+
 // A row at the highest power: what its search found.
-TableRow max_power_row(RowFacts facts, unsigned binding, bool is_shutdown = false) {
-  TableRow row = row_of(facts);
+SolvedPoint max_power_row(RowFacts facts, unsigned binding, bool is_shutdown = false) {
+  TableRow row = plain_row(facts);
   PowerSearch search;
   search.own_power_level = 1;
   search.max_power_level = is_shutdown ? 0.25f : 0.8f;
   search.binding = binding;
   search.is_limits_not_met = is_shutdown;
-  row.power = search;
-  return row;
+  return test::at_power(row, search);
 }
 
 PlotColour given_colour() { return lane_colour(0, 1, false); }
@@ -106,7 +105,7 @@ bool operator==(PlotColour a, PlotColour b) { return a.red == b.red && a.green =
 TEST(ChartDisplay, MaxPowerStripHasALaneForEachLimitOfEachCurveInOrder) {
   Chart chart({"intake_temp_f=70:90:10", "--max-power", "--limits", "bp-trip,rise,outlet", "--change",
                "intake_temp_f=5", "--plot-figures", "max_power_level"});
-  const TableRow changed[] = {max_power_row({600, 0, PointStatus::settled, 70}, breaks_outlet),
+  const SolvedPoint changed[] = {max_power_row({600, 0, PointStatus::settled, 70}, breaks_outlet),
                               max_power_row({0, 0, PointStatus::settled, 80}, breaks_backpressure, true),
                               max_power_row({500, 0, PointStatus::not_converged, 90}, stops_not_converged)};
   chart.add(max_power_row({650, 0, PointStatus::settled, 70}, breaks_rise), &changed[0]);
@@ -159,7 +158,7 @@ TEST(ChartDisplay, MaxPowerStripHasALaneForEachLimitOfEachCurveInOrder) {
 // a strip with nothing in it says so.
 TEST(ChartDisplay, LevelStripFillsEachCurvesLevelsAndSaysWhenThereAreNone) {
   Chart levels({"intake_temp_f=70:90:10", "--change", "intake_temp_f=5"});
-  const TableRow changed = row_of({600, 3, PointStatus::settled, 80});
+  const SolvedPoint changed = row_of({600, 3, PointStatus::settled, 80});
   levels.add(row_of({650, 0, PointStatus::settled, 70}));
   levels.add(row_of({640, 1, PointStatus::settled, 80}), &changed);
   levels.add(row_of({630, 2, PointStatus::settled, 90}));
@@ -192,7 +191,7 @@ TEST(ChartDisplay, LevelStripFillsEachCurvesLevelsAndSaysWhenThereAreNone) {
 TEST(ChartDisplay, CurvesAreTheirCasesRowsInTheirColoursBrokenByMarks) {
   Chart chart({"intake_temp_f=60:100:10", "--max-power", "--change", "intake_temp_f=5", "--plot-figures",
                "gross_mwe"});
-  const TableRow changed[] = {
+  const SolvedPoint changed[] = {
       max_power_row({600, 0, PointStatus::settled, 60}, 0), max_power_row({590, 0, PointStatus::settled, 70}, 0),
       max_power_row({580, 0, PointStatus::settled, 80}, 0), max_power_row({570, 0, PointStatus::settled, 90}, 0),
       max_power_row({560, 0, PointStatus::settled, 100}, 0)};
@@ -238,15 +237,14 @@ TEST(ChartDisplay, CurvesAreTheirCasesRowsInTheirColoursBrokenByMarks) {
 // alone is a bar. Without --uncertainty there is none.
 TEST(ChartDisplay, FittedInputWithUncertaintyHasItsBand) {
   auto fitted_row = [](float x, std::optional<float> low, std::optional<float> high) {
-    TableRow row = row_of({650, 0, PointStatus::settled, x});
+    TableRow row = plain_row({650, 0, PointStatus::settled, x});
     FitResult fit;
     fit.outcome = TargetOutcome::met;
     fit.count = 1;
     fit.values[0] = 70;
     fit.lows[0] = low;
     fit.highs[0] = high;
-    row.fit = fit;
-    return row;
+    return test::with_fit(row, fit);
   };
   const std::vector<std::string_view> fit = {"circ_gpm=250000:290000:10000", "--solve",
                                              "intake_temp_f:backpressure=3", "--plot-figures",
@@ -325,7 +323,7 @@ TEST(ChartDisplay, LegendHasARowForEachKindPresentAndNoneForKindsAbsent) {
   {
     SCOPED_TRACE("the highest power: a shutdown and the limits that bound");
     Chart chart({"intake_temp_f=70:90:10", "--max-power", "--change", "intake_temp_f=5"});
-    const TableRow shutdown = max_power_row({0, 0, PointStatus::settled, 80}, breaks_backpressure, true);
+    const SolvedPoint shutdown = max_power_row({0, 0, PointStatus::settled, 80}, breaks_backpressure, true);
     chart.add(max_power_row({650, 0, PointStatus::settled, 70}, breaks_outlet));
     chart.add(max_power_row({640, 0, PointStatus::settled, 80}, 0), &shutdown);
     chart.add(max_power_row({630, 0, PointStatus::settled, 90}, 0));
@@ -371,16 +369,17 @@ TEST(ChartDisplay, LegendRowsNeitherOverlapNorLeaveThePage) {
   for (int i = 0; i <= 8; ++i)
     for (float at : {70.0f, 80.0f, 90.0f}) {
       const Kind& kind = kinds[k++ % std::size(kinds)];
-      TableRow row = max_power_row({600, kind.level, kind.status, at, 0.6f + 0.05f * static_cast<float>(i)},
-                                   kind.binding, kind.is_shutdown);
-      row.is_beyond_fit = kind.is_beyond_fit;
+      SolvedPoint row = max_power_row({600, kind.level, kind.status, at, 0.6f + 0.05f * static_cast<float>(i)},
+                                      kind.binding, kind.is_shutdown);
+      row.row.is_beyond_fit = kind.is_beyond_fit;
       FitResult fit;
       fit.outcome = kind.outcome;
       fit.count = 1;
       fit.values[0] = 300000;
       fit.lows[0] = 290000;
       fit.highs[0] = 310000;
-      row.fit = fit;
+      row.row.has_no_solution = !fit.is_met();
+      row.results.set(fit);
       chart.add(row);
     }
   const ChartDisplay display = chart.display();

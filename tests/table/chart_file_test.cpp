@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "table/chart/chart_checks.h"
-#include "table/study/table_output.h"
+#include "table/study/table_columns.h"
 #include "table/chart/table_plot.h"
 #include "table/study/table_point.h"
 #include "table/study/table_request.h"
@@ -357,7 +357,7 @@ TEST(TablePlotFile, FileIsUntouchedUntilTheChartIsComplete) {
     ASSERT_EQ(names.size(), has_earlier ? 2u : 1u);
     EXPECT_TRUE(is_hidden_beside(names[0], "chart.svg")) << names[0];
     EXPECT_EQ(exists(target) ? file_text(target) : "(none)", has_earlier ? earlier_bytes : "(none)");
-    plot.add(solve_point(start, {}), nullptr);
+    plot.add(SolvedPoint{solve_point(start, {}), {}, {}}, nullptr);
     plot.draw();
     EXPECT_EQ(dir.names(), std::vector<std::string>{"chart.svg"});
     EXPECT_TRUE(test::is_well_formed(file_text(target)));
@@ -387,7 +387,7 @@ TEST(TablePlotFile, ChartNeverCompletedLeavesTheFileAsItWas) {
     PlantState start = table_start_state(chart.request);
     {
       TablePlot plot(chart.request, chart.layout, start, nullptr);
-      if (c.end == End::never_drawn) plot.add(solve_point(start, {}), nullptr);
+      if (c.end == End::never_drawn) plot.add(SolvedPoint{solve_point(start, {}), {}, {}}, nullptr);
       if (c.end == End::no_rows) {
         EXPECT_THROW(plot.draw(), PlotError);
         EXPECT_EQ(dir.names().size(), c.has_earlier ? 1u : 0u);  // gone before the chart is
@@ -491,7 +491,7 @@ TEST(TablePlotFile, SignalWhileTheTableRunsRemovesTheNewFileAndEndsTheProcess) {
           OnePointChart chart = one_point_chart(target);
           PlantState start = table_start_state(chart.request);
           TablePlot plot(chart.request, chart.layout, start, nullptr);
-          plot.add(solve_point(start, {}), nullptr);
+          plot.add(SolvedPoint{solve_point(start, {}), {}, {}}, nullptr);
           send(out, "made");
           for (;;) ::pause();
           return 0;

@@ -13,7 +13,8 @@
 
 #include "table/chart/chart_marks.h"
 #include "table/series/series_builder.h"
-#include "table/study/table_output.h"
+#include "table/study/table_columns.h"
+#include "tests/table/solved_rows.h"
 #include "tests/test_support.h"
 
 namespace corvale {
@@ -31,10 +32,7 @@ constexpr std::size_t bp_alarm = result_index("bp_alarm");
 ChartPoints chart_points(std::vector<std::string_view> args, const Series* series = nullptr) {
   args.insert(args.end(), {"--plot", "chart.svg"});
   TableRequest request = parse_table_args(args);
-  TableLayout layout = table_layout(request, series);
-  if (request.wants_max_power) add_max_power_columns(layout, false);
-  if (request.has_fits()) add_fit_columns(layout, request.fits);
-  resolve_plot_figures(request, layout);
+  TableLayout layout = test::study_layout(request, series);
   return ChartPoints(request, layout, series);
 }
 
@@ -47,7 +45,7 @@ struct RowFacts {
   std::array<float, 2> swept{};  // outer first
 };
 
-TableRow row_of(const RowFacts& facts) {
+TableRow plain_row(const RowFacts& facts) {
   TableRow row;
   row.figures[gross_mwe] = facts.mwe;
   row.figures[backpressure] = facts.inhg;
@@ -57,6 +55,8 @@ TableRow row_of(const RowFacts& facts) {
   row.swept_values = facts.swept;
   return row;
 }
+
+SolvedPoint row_of(const RowFacts& facts) { return test::solved(plain_row(facts)); }
 
 // What the drawing reads of one point in one case.
 struct PointFacts {
@@ -81,7 +81,7 @@ void expect_point(const ChartPoints& points, std::size_t point, std::size_t c, c
 TEST(ChartPoints, EachCaseKeepsItsOwnFiguresAndFlags) {
   ChartPoints points = chart_points(
       {"circ_gpm=100000:300000:100000", "--change", "circ_gpm=-5000", "--plot-figures", "backpressure,gross_mwe"});
-  TableRow changed = row_of({641.25f, 3.5f, 2, PointStatus::settled, true, {300000}});
+  SolvedPoint changed = row_of({641.25f, 3.5f, 2, PointStatus::settled, true, {300000}});
   points.add(row_of({0, 7.25f, 3, PointStatus::settled, true, {100000}}), nullptr, {});
   points.add(row_of({654.8f, 1.53f, 0, PointStatus::settled, false, {200000}}), nullptr, {});
   points.add(row_of({647.5f, 2.5f, 1, PointStatus::not_converged, false, {300000}}), &changed, {});
@@ -184,16 +184,15 @@ TEST(ChartPoints, FigureThatIsNoNumberIsNotDrawnAndSpansNoAxis) {
 }
 
 // A row at the highest power: what its search found.
-TableRow max_power_row(float mwe, float power, unsigned binding, bool is_shutdown = false,
+SolvedPoint max_power_row(float mwe, float power, unsigned binding, bool is_shutdown = false,
                        PointStatus status = PointStatus::settled) {
-  TableRow row = row_of({mwe, 2, 0, status});
+  TableRow row = plain_row({mwe, 2, 0, status});
   PowerSearch search;
   search.own_power_level = 1;
   search.max_power_level = power;
   search.binding = binding;
   search.is_limits_not_met = is_shutdown;
-  row.power = search;
-  return row;
+  return test::at_power(row, search);
 }
 
 // With --max-power each case keeps what bound its own power and whether it
@@ -204,8 +203,8 @@ TEST(ChartPoints, MaxPowerCaseKeepsWhatBoundItAndAShutdownIsAMarkOffTheYAxis) {
   ChartPoints points =
       chart_points({"intake_temp_f=70:90:10", "--max-power", "--change", "intake_temp_f=5", "--plot-figures",
                     "max_power_level,gross_mwe"});
-  TableRow changed = max_power_row(130, 0.25f, breaks_backpressure | breaks_outlet, true);
-  TableRow stopped = max_power_row(0, 0.25f, stops_not_converged, true, PointStatus::not_converged);
+  SolvedPoint changed = max_power_row(130, 0.25f, breaks_backpressure | breaks_outlet, true);
+  SolvedPoint stopped = max_power_row(0, 0.25f, stops_not_converged, true, PointStatus::not_converged);
   points.add(max_power_row(650, 1, 0), nullptr, {});
   points.add(max_power_row(400, 0.637f, breaks_rise), &changed, {});
   points.add(max_power_row(280, 0.475f, breaks_backpressure | breaks_outlet), &stopped, {});
@@ -235,24 +234,23 @@ TEST(ChartPoints, MaxPowerCaseKeepsWhatBoundItAndAShutdownIsAMarkOffTheYAxis) {
   EXPECT_EQ(points.y_window(0).low, lowest - (1 - lowest) / 20);
   // A failure is a mark before a shutdown: the row has no figures.
   EXPECT_EQ(mark_of(PointFlags::of(max_power_row(0, 0.25f, stops_unable_to_compute, true,
-                                                  PointStatus::unable_to_compute))),
+                                                  PointStatus::unable_to_compute).row)),
             failed_mark);
 }
 
 // A row whose inputs were fitted, at `value` with its band from `low` to
 // `high` (none when either is none); its targets not met when `outcome`
 // says so, with no figures.
-TableRow fitted_row(float mwe, float value, std::optional<float> low, std::optional<float> high,
+SolvedPoint fitted_row(float mwe, float value, std::optional<float> low, std::optional<float> high,
                     TargetOutcome outcome = TargetOutcome::met) {
-  TableRow row = row_of({mwe, 2, 0, outcome == TargetOutcome::met ? PointStatus::settled : PointStatus::unable_to_compute});
+  TableRow row = plain_row({mwe, 2, 0, outcome == TargetOutcome::met ? PointStatus::settled : PointStatus::unable_to_compute});
   FitResult fit;
   fit.outcome = outcome;
   fit.count = 1;
   fit.values[0] = value;
   fit.lows[0] = low;
   fit.highs[0] = high;
-  row.fit = fit;
-  return row;
+  return test::with_fit(row, fit);
 }
 
 // With --solve a fitted input is a figure of the given case alone, its
@@ -270,8 +268,8 @@ TEST(ChartPoints, FittedInputIsTheGivenCasesWithItsBandAndAnUnsolvedRowIsAMark) 
   EXPECT_FALSE(points.has_curve(1, 1));
   EXPECT_TRUE(points.has_curve(1, 0));
 
-  const TableRow unsolved = fitted_row(0, 29, std::nullopt, std::nullopt, TargetOutcome::above_range);
-  const TableRow changed = row_of({640, 2.5f, 1, PointStatus::settled, false, {300000}});
+  const SolvedPoint unsolved = fitted_row(0, 29, std::nullopt, std::nullopt, TargetOutcome::above_range);
+  const SolvedPoint changed = row_of({640, 2.5f, 1, PointStatus::settled, false, {300000}});
   points.add(fitted_row(650, 70, 68, 73), &changed, {});
   points.add(unsolved, &unsolved, {});
   points.add(fitted_row(651, 75.5f, 74, std::nullopt), &changed, {});

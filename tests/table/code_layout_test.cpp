@@ -3,7 +3,9 @@
 //   table/main.cpp   on top: may include any part
 //   table/study/     the request, the run, the point source, the solvers and
 //                    the sinks: may include common/, series/, study/; the run,
-//                    the request and the sinks (not the solvers) chart/
+//                    the request and the sinks (not the solvers) chart/; the
+//                    table's printed forms, statuses, totals and sinks no
+//                    solver (they read what the solvers declare)
 //   table/chart/     the charts: may include common/, series/, chart/ and, of
 //                    study/, only the rows both sides share
 //   table/series/    the series files: may include common/ and series/ only
@@ -11,8 +13,9 @@
 //                    standard stream's name, the numbers' text, the errors):
 //                    include no other part
 //
-// So no include runs back up, and the charts and the solvers meet only
-// through the rows.
+// So no include runs back up, the charts and the solvers meet only
+// through the rows, and a new solver is a file of its own that nothing
+// printed needs to know.
 
 #include <gtest/gtest.h>
 
@@ -28,13 +31,26 @@ namespace fs = std::filesystem;
 
 // Of study/, what the charts may include: the rows and the request they
 // are drawn from.
-const std::set<std::string> shared_rows = {"table/study/table_point.h", "table/study/fit_result.h",
-                                           "table/study/table_output.h", "table/study/table_request.h",
-                                           "table/study/power_limits.h"};
+const std::set<std::string> shared_rows = {"table/study/table_point.h",    "table/study/solved_point.h",
+                                           "table/study/table_columns.h",  "table/study/table_preamble.h",
+                                           "table/study/table_request.h",  "table/study/power_limits.h"};
 
-// The solvers of study/, which include nothing of chart/.
-const std::set<std::string> solvers = {"point_solver", "point_batch", "parallel_solve", "power_search",
-                                       "input_fit",    "target_search", "fit_result",  "table_point"};
+// The solvers of study/, which include nothing of chart/: these, and every
+// file whose name ends in "_solver", one solver each.
+const std::set<std::string> solvers = {"point_solver", "point_batch", "parallel_solve", "power_search", "input_fit",
+                                       "target_search", "fit_result", "table_point", "solver_chain"};
+bool is_solver(const std::string& stem) { return solvers.contains(stem) || stem.ends_with("_solver"); }
+
+// The study's own solvers, each declaring its columns, statuses and totals,
+// and the searches behind them.
+bool is_own_solver(const std::string& stem) {
+  return stem != "point_solver" && (stem.ends_with("_solver") || stem == "power_search" || stem == "input_fit");
+}
+
+// What reads the solvers' declarations: the columns, the printed forms,
+// the statuses, the totals and the sinks, which include no solver.
+const std::set<std::string> declaration_readers = {"table_columns", "table_csv",   "table_preamble", "row_status",
+                                                   "text_table",    "study_totals", "row_sinks"};
 
 // The project's own includes ("table/...") of one file.
 std::vector<std::string> table_includes(const fs::path& file) {
@@ -60,7 +76,11 @@ std::string refusal(const std::string& part, const std::string& stem, const std:
     if (is_in("study") && !shared_rows.contains(header)) return "chart/ includes of study/ only the shared rows";
     return {};
   }
-  if (part == "study" && is_in("chart") && solvers.contains(stem)) return "a solver includes nothing of chart/";
+  if (part == "study" && is_in("chart") && is_solver(stem)) return "a solver includes nothing of chart/";
+  if (part == "study" && declaration_readers.contains(stem)) {
+    const std::string included = header.substr(header.rfind('/') + 1, header.rfind('.') - header.rfind('/') - 1);
+    if (is_own_solver(included)) return "what reads the solvers' declarations includes no solver";
+  }
   return {};
 }
 
@@ -108,7 +128,16 @@ TEST(CodeLayout, TheRuleRefusesEachBackInclude) {
       {"chart", "chart_captions", "table/series/series_builder.h", false},
       {"study", "power_search", "table/chart/chart_axis.h", true},
       {"study", "row_sinks", "table/chart/table_plot.h", false},
-      {"study", "table_output", "table/series/series_reader.h", false},
+      {"study", "table_columns", "table/series/series_reader.h", false},
+      {"study", "table_columns", "table/study/max_power_solver.h", true},
+      {"study", "row_status", "table/study/input_fit.h", true},
+      {"study", "study_totals", "table/study/power_search.h", true},
+      {"study", "row_sinks", "table/study/point_solver.h", false},
+      {"study", "solver_chain", "table/study/fit_solver.h", false},
+      {"study", "lowest_price_solver", "table/chart/chart_axis.h", true},
+      {"study", "text_table", "table/study/lowest_price_solver.h", true},
+      {"chart", "chart_points", "table/study/solved_point.h", false},
+      {"chart", "chart_binding", "table/study/max_power_solver.h", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.part) + "/" + c.stem + " includes " + c.header);

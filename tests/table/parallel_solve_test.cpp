@@ -96,15 +96,14 @@ TEST(PointBatch, KeepsEveryPointAsTheSourceGaveItAfterTheSourceMovedOn) {
 class RecordingSolver final : public PointSolver {
  public:
   explicit RecordingSolver(std::vector<std::string> throwing_labels) : throwing_(std::move(throwing_labels)) {}
-  void add_columns(TableLayout&) const override {}
   bool checks_points() const override { return false; }
   void check(const StudyPoint&, const PointSource&) const override {}
   void solve(const StudyPoint& point, SolvedPoint& solved) const override {
     for (const std::string& label : throwing_)
       if (point.label == label) throw std::runtime_error("solve of " + label);
-    solved.given = TableRow{};
-    solved.given.figures[0] = static_cast<float>(point.line);
-    solved.given.figures[1] = static_cast<float>(point.label.size());
+    solved.row = TableRow{};
+    solved.row.figures[0] = static_cast<float>(point.line);
+    solved.row.figures[1] = static_cast<float>(point.label.size());
   }
 
  private:
@@ -114,8 +113,8 @@ class RecordingSolver final : public PointSolver {
 void expect_solved(PointBatch& batch, std::size_t first) {
   for (std::size_t i = 0; i < batch.size(); ++i) {
     const ExpectedPoint e = expected_point(first + i);
-    ASSERT_EQ(batch.solved(i).given.figures[0], static_cast<float>(e.line)) << "point " << first + i;
-    ASSERT_EQ(batch.solved(i).given.figures[1], static_cast<float>(e.label.size())) << "point " << first + i;
+    ASSERT_EQ(batch.solved(i).row.figures[0], static_cast<float>(e.line)) << "point " << first + i;
+    ASSERT_EQ(batch.solved(i).row.figures[1], static_cast<float>(e.label.size())) << "point " << first + i;
   }
 }
 
@@ -156,7 +155,7 @@ TEST(ParallelSolve, RowsAreMadeOnTheSolvingThreadsWhileTheNextBatchIsRead) {
                                             std::string& bytes) {
       ASSERT_LT(thread, threads);
       ++rows_made[thread];
-      bytes = std::string(point.label) + "=" + std::to_string(static_cast<long>(solved.given.figures[0]));
+      bytes = std::string(point.label) + "=" + std::to_string(static_cast<long>(solved.row.figures[0]));
     });
     threads = solving.threads();
     ASSERT_LE(threads, static_cast<std::size_t>(jobs));

@@ -102,10 +102,17 @@ const Point hard_points[] = {
     {1.05f, 70, 200000, 0.9f, 0.00001f, 1.5f, 0},
 };
 
+// One study's search at a point, with a memory of its own.
+PowerSearch search_of(const PlantState& start, const PowerLimits& limits, std::span<const InputSetting> inputs) {
+  SearchMemory memory;
+  return PowerSearcher(start, limits, memory).find(inputs);
+}
+
 TEST(PowerSearch, EqualsTheScanOnHardPoints) {
   const PlantState start = design_start();
   for (const PowerLimits& limits : every_limit_choice()) {
-    PowerSearcher searcher(start, limits);
+    SearchMemory memory;
+    PowerSearcher searcher(start, limits, memory);
     for (const Point& p : hard_points) {
       SCOPED_TRACE(text_of(p) + " limits " + power_limits_text(limits));
       const std::vector<InputSetting> inputs = settings_of(p);
@@ -122,7 +129,8 @@ TEST(PowerSearch, ThreadsShareOneMemoryAndSearchEachPointOnce) {
   const PowerLimits limits = every_limit_choice().back();
   std::vector<PowerSearch> scanned;
   for (const Point& p : hard_points) scanned.push_back(scan_max_power(start, settings_of(p), limits));
-  const PowerSearcher searcher(start, limits);
+  SearchMemory memory;
+  const PowerSearcher searcher(start, limits, memory);
   constexpr std::size_t threads = 8;
   std::vector<std::vector<PowerSearch>> found(threads);
   {
@@ -155,7 +163,7 @@ TEST(PowerSearch, EqualsTheScanOnRandomPoints) {
     const std::vector<InputSetting> inputs = settings_of(p);
     for (const PowerLimits& limits : choices) {
       SCOPED_TRACE(text_of(p) + " limits " + power_limits_text(limits));
-      expect_same(PowerSearcher(start, limits).find(inputs), scan_max_power(start, inputs, limits));
+      expect_same(search_of(start, limits, inputs), scan_max_power(start, inputs, limits));
     }
   }
 }
@@ -167,7 +175,7 @@ TEST(PowerSearch, FindsAPowerAboveAPocketThatBreaksTheLimits) {
   const PlantState start = design_start();
   const PowerLimits limits{&backpressure_limits[2], false, false};
   const std::vector<InputSetting> inputs = settings_of(hard_points[0]);
-  const PowerSearch found = PowerSearcher(start, limits).find(inputs);
+  const PowerSearch found = search_of(start, limits, inputs);
   ASSERT_FALSE(found.is_limits_not_met);
   int broken_below = 0;
   for (int k = 250; power_candidate(k) < found.max_power_level; ++k) {
@@ -183,8 +191,8 @@ TEST(PowerSearch, RemembersNoAnswerAcrossStudies) {
   // Two studies with the same inputs and different limits, one thread.
   const PlantState start = design_start();
   const std::vector<InputSetting> inputs = settings_of(hard_points[10]);
-  const PowerSearch outlet = PowerSearcher(start, {&backpressure_limits[1], true, true}).find(inputs);
-  const PowerSearch backpressure_only = PowerSearcher(start, {&backpressure_limits[1], false, false}).find(inputs);
+  const PowerSearch outlet = search_of(start, {&backpressure_limits[1], true, true}, inputs);
+  const PowerSearch backpressure_only = search_of(start, {&backpressure_limits[1], false, false}, inputs);
   EXPECT_EQ(outlet.binding, breaks_outlet);
   EXPECT_EQ(backpressure_only.binding, 0u);
   EXPECT_EQ(backpressure_only.max_power_level, 1.0f);

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "simulator/main_screen.h"
-#include "table/study/table_output.h"
+#include "table/study/row_status.h"
+#include "table/study/table_columns.h"
+#include "table/study/text_table.h"
 #include "table/study/table_point.h"
 #include "tests/simulator/console_fixture.h"
 
@@ -75,15 +77,16 @@ TEST_F(ScreenRow, TextRowReadsAsTheMainScreenInEveryKeyedState) {
     TableRequest request = request_for(state, swept);
     TableLayout layout = table_layout(request);
     TableRow row = solve_point(table_start_state(request), swept);
-    EXPECT_EQ(row_status(row), state.status);
+    const SolvedPoint solved{row, {}, {}};
+    EXPECT_EQ(row_status(layout, solved), state.status);
 
-    std::vector<std::string> fields = text_fields(layout, TableLine{row, swept});
+    std::vector<std::string> fields = text_fields(layout, TableLine{solved, swept});
     int compared = 0;
     for (std::size_t i = 0; i < layout.columns.size(); ++i) {
       const TableColumn& c = layout.columns[i];
-      const Figure* f = c.source == TableColumn::Source::result ? &result_figures[c.figure]
-                        : c.source == TableColumn::Source::point_input ? find_operator_input(c.csv_name)
-                                                                       : nullptr;
+      const Figure* f = c.is_row_input ? find_operator_input(c.csv_name) : nullptr;
+      for (const Figure& figure : result_figures)
+        if (figure.name == c.csv_name) f = &figure;
       if (!f || !f->is_on_screen()) continue;
       SCOPED_TRACE(f->name);
       EXPECT_EQ(text_at(page(0), f->row, f->col, static_cast<int>(f->label.size())), f->label);

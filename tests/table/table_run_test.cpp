@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "model/plant_pass.h"
-#include "table/study/table_output.h"
+#include "table/study/row_status.h"
+#include "table/study/table_columns.h"
+#include "table/study/text_table.h"
 #include "table/study/table_point.h"
 #include "tests/model/design_plant.h"
 #include "tests/table/table_runs.h"
@@ -54,9 +56,11 @@ TEST(TableRow, DesignPointReadsAsTheSimulatorsDesignScreen) {
   const std::vector<std::string> expected = {"   654.80", " 9,936.73", "7,560,083", " 1.53",    "28.03",
                                              " 76.03",    " 27.65",    " 321,320",  "$848,627", "$       0",
                                              "0",         "0",         "0",         "   654.80", " 9,936.73"};
-  EXPECT_EQ(text_fields(table_layout(request), row), expected);
+  const TableLayout layout = table_layout(request);
+  const SolvedPoint solved{row, {}, {}};
+  EXPECT_EQ(text_fields(layout, TableLine{solved}), expected);
   EXPECT_EQ(row.status, PointStatus::settled);
-  EXPECT_EQ(row_status(row), "");
+  EXPECT_EQ(row_status(layout, solved), "");
 
   RunResult r = run({});
   EXPECT_EQ(r.status, 0);
