@@ -43,9 +43,10 @@ TEST(PlantStudy, HighestPowerWithAChangedOutletLimitIsTheScansAtThatLimit) {
   for (const float intake_temp_f : {68.0f, 71.5f, 72.0f, 73.5f, 74.0f, 75.0f}) {
     SCOPED_TRACE(intake_temp_f);
     const std::vector<InputSetting> point = {{&intake, intake_temp_f}};
-    const float found = PowerSearcher(start, changed.limits).find(point).max_power_level;
+    SearchMemory memory, built_in_memory;
+    const float found = PowerSearcher(start, changed.limits, memory).find(point).max_power_level;
     EXPECT_EQ(found, scanned_max_power(start, intake_temp_f, 100));
-    const float built_in_found = PowerSearcher(built_in_start, built_in.limits).find(point).max_power_level;
+    const float built_in_found = PowerSearcher(built_in_start, built_in.limits, built_in_memory).find(point).max_power_level;
     EXPECT_EQ(built_in_found, scanned_max_power(built_in_start, intake_temp_f, 102));
     if (found < built_in_found) ++derated_further;
   }
