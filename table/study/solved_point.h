@@ -69,12 +69,6 @@ class SolverResults {
     if (!held_[place]) held_[place] = std::make_unique<Held<T>>();
     return static_cast<Held<T>&>(*held_[place]).value.emplace(std::move(value));
   }
-  // The result of type T, made empty first when the point has none.
-  template <class T>
-  T& at() {
-    if (T* found = const_cast<T*>(find<T>())) return *found;
-    return set(T{});
-  }
   // Every result gone, the room kept.
   void clear() {
     for (const std::unique_ptr<Slot>& slot : held_)

@@ -30,7 +30,8 @@ std::span<const SolverFlag> solver_flags() {
 
 template <class Solver, class... Args>
 Solver& SolverChain::add(Args&&... args) {
-  return static_cast<Solver&>(adopt(std::make_unique<Solver>(std::forward<Args>(args)...)));
+  adopt(std::make_unique<Solver>(std::forward<Args>(args)...));
+  return static_cast<Solver&>(*stages_.back());
 }
 
 SolverChain::SolverChain(const TableRequest& request, const PlantState& start) : flags_(request.flags) {
@@ -51,10 +52,9 @@ SolverChain::SolverChain(const TableRequest& request, const PlantState& start) :
 }
 
 PointSolver& SolverChain::adopt(std::unique_ptr<PointSolver> stage) {
-  PointSolver& solver = *stage;
-  if (const SolverTotals* totals = solver.totals()) totals_.push_back(totals);
+  if (const SolverTotals* totals = stage->totals()) totals_.push_back(totals);
   stages_.push_back(std::move(stage));
-  return solver;
+  return *stages_.back();
 }
 
 TableLayout SolverChain::layout(const TableRequest& request, const Series* series) const {

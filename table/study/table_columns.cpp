@@ -28,7 +28,7 @@ std::string input_mask(const OperatorInput& input, int decimals) {
 }
 
 // The point's input at `place` among its inputs.
-TableColumn point_input_column(const OperatorInput& input, std::size_t place, std::string mask) {
+TableColumn point_input_column(const OperatorInput& input, std::size_t place, const std::string& mask) {
   TableColumn column = input_column(std::string(input.name), std::string(input.name), mask,
                                     [place](const TableLine& line) -> std::optional<float> {
                                       return line.inputs[place].value;
