@@ -50,7 +50,8 @@ class ChangedSolver final : public PointSolver {
                 std::span<const InputChange> changes)
       : base_(base), changed_base_(changed_base), start_(start), changes_(changes) {}
   void declare(TableLayout& layout) const override;
-  bool checks_points() const override { return true; }
+  // Only changed inputs have anything to check.
+  bool checks_points() const override { return !changes_.empty(); }
   void check(const StudyPoint& point, const PointSource& source) const override;
   void solve(const StudyPoint& point, SolvedPoint& solved) const override;
 
