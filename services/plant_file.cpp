@@ -308,11 +308,12 @@ void read_file(PlantReading& r, const toml::table& root) {
   }
 }
 
-// A --set KEY=VALUE: the VALUE a decimal, as a file gives it.
-void apply_set(PlantReading& r, std::string_view assignment) {
-  const std::string where = "--set " + shown(assignment);
+// A --set KEY=VALUE (or, as `option` names it, a --change-set): the VALUE
+// a decimal, as a file gives it.
+void apply_set(PlantReading& r, std::string_view assignment, std::string_view option) {
+  const std::string where = std::string(option) + " " + shown(assignment);
   const std::size_t equals = assignment.find('=');
-  if (equals == std::string_view::npos) fail(where, "--set takes KEY=VALUE");
+  if (equals == std::string_view::npos) fail(where, std::string(option) + " takes KEY=VALUE");
   const std::string_view name = assignment.substr(0, equals);
   const PlantKey* key = find_plant_key(name);
   if (!key) fail(where, unknown_key(name));
@@ -437,8 +438,9 @@ std::string ascii_text(std::string_view text, std::string_view file_name) {
   return out;
 }
 
-PlantData finished(PlantReading& r, std::span<const std::string_view> sets) {
-  for (std::string_view assignment : sets) apply_set(r, assignment);
+PlantData finished(PlantReading& r, std::span<const std::string_view> sets, std::span<const std::string_view> change_sets) {
+  for (std::string_view assignment : sets) apply_set(r, assignment, "--set");
+  for (std::string_view assignment : change_sets) apply_set(r, assignment, "--change-set");
   check_plant(r);
   return r.plant;
 }
@@ -453,7 +455,8 @@ const PlantKey* find_plant_key(std::string_view name) {
   return nullptr;
 }
 
-PlantData parse_plant(std::string_view text, std::string_view file_name, std::span<const std::string_view> sets) {
+PlantData parse_plant(std::string_view text, std::string_view file_name, std::span<const std::string_view> sets,
+                      std::span<const std::string_view> change_sets) {
   PlantReading r;
   r.file_name = std::string(file_name);
   toml::table table;
@@ -463,21 +466,22 @@ PlantData parse_plant(std::string_view text, std::string_view file_name, std::sp
     fail(place_text(file_name, e.source()), e.description());
   }
   read_file(r, table);
-  return finished(r, sets);
+  return finished(r, sets, change_sets);
 }
 
-PlantData load_plant(std::string_view path, std::span<const std::string_view> sets) {
+PlantData load_plant(std::string_view path, std::span<const std::string_view> sets,
+                     std::span<const std::string_view> change_sets) {
   if (path.empty()) {
     PlantReading r;
     r.file_name = "--set";
-    return finished(r, sets);
+    return finished(r, sets, change_sets);
   }
   std::ifstream in{std::string(path), std::ios::binary};
   if (!in) fail(shown(path), std::string("cannot be opened: ") + std::strerror(errno));
   std::ostringstream bytes;
   bytes << in.rdbuf();
   if (in.bad()) fail(shown(path), std::string("cannot be read: ") + std::strerror(errno));
-  return parse_plant(bytes.str(), shown(path), sets);
+  return parse_plant(bytes.str(), shown(path), sets, change_sets);
 }
 
 std::string plant_number_text(const PlantKey& key, const PlantData& plant) {

@@ -67,14 +67,17 @@ std::span<const PlantKey> plant_keys();
 const PlantKey* find_plant_key(std::string_view name);
 
 // The plant in `text`, read as the file `file_name` (for messages), with
-// each of `sets` (KEY=VALUE) applied after it, in order. Throws
-// PlantFileError.
-PlantData parse_plant(std::string_view text, std::string_view file_name, std::span<const std::string_view> sets = {});
+// each of `sets` (KEY=VALUE) applied after it, in order, then each of
+// `change_sets` (the study tool's --change-set, named so in messages).
+// Throws PlantFileError.
+PlantData parse_plant(std::string_view text, std::string_view file_name, std::span<const std::string_view> sets = {},
+                      std::span<const std::string_view> change_sets = {});
 
 // The plant of the file at `path` (empty: the built-in plant), with
-// `sets` applied. Throws PlantFileError, also when the file cannot be
-// read.
-PlantData load_plant(std::string_view path, std::span<const std::string_view> sets = {});
+// `sets` and then `change_sets` applied. Throws PlantFileError, also when
+// the file cannot be read.
+PlantData load_plant(std::string_view path, std::span<const std::string_view> sets = {},
+                     std::span<const std::string_view> change_sets = {});
 
 // The plant as a file gives it: each section, each key with its comment
 // line before it, every number in the shortest decimal that reads back as

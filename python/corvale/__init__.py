@@ -20,7 +20,12 @@ totals), `plot="chart.svg"`, `plot_figures=["gross_mwe"]`. The plant is the
 built-in one unless `plant=` gives a plant file's path (`--plant`) or a dict
 of its numbers as plant() returns them (the numbers left out keep their
 built-in values), and `set={"limits.outlet_f": 100}` changes single numbers
-(`--set`); plant() is the built-in plant as a dict of its sections. An input's name
+(`--set`); plant() is the built-in plant as a dict of its sections. The
+changed case has a plant of its own with `change_plant=` (`--change-plant`),
+a path or such a dict, a whole plant either way, and
+`change_set={"limits.outlet_f": 100}` (`--change-set`) changes single
+numbers of the changed case's plant (or, without change_plant=, of the
+given plant), after change_plant='s. An input's name
 sets it for every point (`circ_gpm=300000`). A name that is neither raises
 TypeError, with the nearest known name; a value of the wrong type raises
 TypeError, a wrong value ValueError with the program's reason, each naming
@@ -56,7 +61,8 @@ _LIST_OPTIONS = ("limits", "plot_figures")
 # Options that are True or False: --max-power, and each flag a solver declares.
 _FLAGS = ("max_power",) + tuple(flag[2:].replace("-", "_") for flag in _corvale.solver_flags())
 _OPTIONS = ("change", "change_to") + _FLAGS + ("limits", "solve", "within", "tolerance", "uncertainty",
-                                               "baseline", "jobs", "plot", "plot_figures", "plant", "set")
+                                               "baseline", "jobs", "plot", "plot_figures", "plant", "set",
+                                               "change_plant", "change_set")
 _SERIES_OPTIONS = _OPTIONS + ("label",)
 # Most edits between a misspelt name and the known name it is taken for.
 _NEAREST_EDITS = 2
@@ -248,10 +254,25 @@ def _option_args(options, names):
             args.append(([flag, _os.fspath(value)], "plant=%r" % (value,)))
         elif name in ("plant", "set"):
             args += [(["--set", "%s=%s" % (key, text)], written) for key, text, written in _plant_numbers(name, value)]
+        elif name == "change_plant" and isinstance(value, (str, _os.PathLike)):
+            args.append(([flag, _os.fspath(value)], "change_plant=%r" % (value,)))
+        elif name == "change_plant":
+            # The built-in plant with these numbers: over a given plant of
+            # its own, every other number is set back to the built-in one.
+            numbers = _plant_numbers(name, value)
+            if options.get("plant") is not None or options.get("set") is not None:
+                named = set(key for key, _, _ in numbers)
+                numbers = [(key, repr(number), "change_plant (the built-in %s)" % key)
+                           for key, number in _corvale.plant_numbers() if key not in named] + numbers
+            args += [(["--change-set", "%s=%s" % (key, text)], written) for key, text, written in numbers]
         elif name == "label":
             if not isinstance(value, str):
                 raise TypeError("label=%r: expected a str" % (value,))
             args.append(([flag, value], "label=%r" % (value,)))
+    # The changed plant's single numbers after the changed plant's own.
+    if options.get("change_set") is not None:
+        args += [(["--change-set", "%s=%s" % (key, text)], written)
+                 for key, text, written in _plant_numbers("change_set", options["change_set"])]
     return args
 
 

@@ -43,6 +43,8 @@ def solve(
     plot_figures: Names = ...,
     plant: Union[Path, PlantNumbers] = ...,
     set: Mapping[str, Number] = ...,
+    change_plant: Union[Path, PlantNumbers] = ...,
+    change_set: Mapping[str, Number] = ...,
 ) -> dict[str, Any]: ...
 def series(
     frame: Frame,
@@ -62,6 +64,8 @@ def series(
     plot_figures: Names = ...,
     plant: Union[Path, PlantNumbers] = ...,
     set: Mapping[str, Number] = ...,
+    change_plant: Union[Path, PlantNumbers] = ...,
+    change_set: Mapping[str, Number] = ...,
     **inputs: Number,
 ) -> pd.DataFrame: ...
 def totals(
@@ -82,6 +86,8 @@ def totals(
     plot_figures: Names = ...,
     plant: Union[Path, PlantNumbers] = ...,
     set: Mapping[str, Number] = ...,
+    change_plant: Union[Path, PlantNumbers] = ...,
+    change_set: Mapping[str, Number] = ...,
     **inputs: Number,
 ) -> dict[str, Union[int, float]]: ...
 def sweep(
@@ -108,4 +114,6 @@ def sweep(
     plot_figures: Names = ...,
     plant: Union[Path, PlantNumbers] = ...,
     set: Mapping[str, Number] = ...,
+    change_plant: Union[Path, PlantNumbers] = ...,
+    change_set: Mapping[str, Number] = ...,
 ) -> pd.DataFrame: ...

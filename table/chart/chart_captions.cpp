@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "table/series/series_builder.h"
+#include "table/study/plant_preamble.h"
 #include "table/study/table_columns.h"
 #include "table/study/table_preamble.h"
 
@@ -34,13 +35,15 @@ std::string headings_text(const TableLayout& layout, const std::vector<std::size
   return headings;
 }
 
-// "changed: NAME +DELTA ...", every change in order.
+// "changed: NAME +DELTA ...", every change in order, then the changed
+// plant's "plant FILE, set KEY=VALUE".
 std::string changed_text(const TableRequest& request) {
   std::string name = "changed:";
   for (const InputChange& c : request.changes) {
     name += ' ';
     name += change_text(c);
   }
+  if (request.has_changed_plant()) name += " plant " + changed_plant_text(request);
   return name;
 }
 
@@ -77,7 +80,7 @@ ChartCaptions::ChartCaptions(const TableRequest& request, const TableLayout& lay
     title = headings + (series ? "" : " at the one point of the table");
     x_title = "row";
   }
-  if (request.has_changes()) {
+  if (request.has_changed_case()) {
     title_ending = ", given and changed";
     changed_name = changed_text(request);
   }

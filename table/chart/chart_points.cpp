@@ -55,7 +55,7 @@ bool PointFlags::is_limits_not_met() const { return (bits & limits_not_met_flag)
 bool PointFlags::is_unsolved() const { return (bits & unsolved_flag) != 0; }
 
 ChartPoints::ChartPoints(const TableRequest& request, const TableLayout& layout, const Series* series)
-    : cases(request.has_changes() ? 2 : 1),
+    : cases(request.has_changed_case() ? 2 : 1),
       has_binding_strip(layout.strip.is_binding),
       limits(layout.strip.limits),
       binding_bits(layout.strip.bits),

@@ -5,6 +5,7 @@
 
 #include "model/figures.h"
 #include "table/common/result_places.h"
+#include "table/study/table_point.h"
 
 namespace corvale {
 namespace {
@@ -47,6 +48,20 @@ TableColumn counterpart_of(TableColumn column) {
 }
 
 }  // namespace
+
+PlantState changed_start_state(const TableRequest& request, const PlantState& start) {
+  TableRequest on_changed = request;
+  on_changed.plant = *request.changed_plant;
+  PlantState s;
+  try {
+    s = table_start_state(on_changed);
+  } catch (const TableUsageError&) {
+    throw TableUsageError("the baseline inputs cannot be computed on the changed plant (Unable to compute)");
+  }
+  s.baseline_mwe = start.baseline_mwe;
+  s.baseline_set = start.baseline_set;
+  return s;
+}
 
 void ChangedSolver::declare(TableLayout& layout) const {
   const std::size_t first = layout.columns.size();

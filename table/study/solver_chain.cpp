@@ -36,19 +36,37 @@ Solver& SolverChain::add(Args&&... args) {
 
 SolverChain::SolverChain(const TableRequest& request, const PlantState& start) : flags_(request.flags) {
   // The solver of a point at its inputs: as given, or at its highest power.
-  const PointSolver* forward = &add<GivenSolver>(start);
-  if (request.wants_max_power) {
-    forward = &add<MaxPowerSolver>(start, request.limits, memory_);
-    has_max_power_ = true;
-  }
-  for (const FlaggedSolver* solver : flagged_solvers())
-    if (request.has_flag(solver->flag.name)) forward = &adopt(solver->make(request, start));
+  const PointSolver* forward = &add_forward(request, start, memory_, false);
+  has_max_power_ = request.wants_max_power;
   // The solver of the point as given, its inputs fitted first.
   const PointSolver* base = forward;
   if (request.has_fits()) base = &add<FitSolver>(*forward, start, request.fits);
   top_ = base;
-  if (request.has_changes()) top_ = &add<ChangedSolver>(*base, *forward, start, request.changes);
+  if (request.has_changed_case()) {
+    const PlantState* changed_start = &start;
+    const PointSolver* changed_forward = forward;
+    if (request.has_changed_plant()) {
+      changed_start_ = std::make_unique<PlantState>(changed_start_state(request, start));
+      changed_start = changed_start_.get();
+      changed_forward = &add_forward(request, *changed_start, changed_memory_, true);
+    }
+    top_ = &add<ChangedSolver>(*base, *changed_forward, *changed_start, request.changes);
+  }
   if (!request.sweeps.empty()) add<MarginalSolver>(request.sweeps);
+}
+
+const PointSolver& SolverChain::add_forward(const TableRequest& request, const PlantState& start, SearchMemory& memory,
+                                            bool is_changed_plant) {
+  auto own = [&](std::unique_ptr<PointSolver> stage) -> const PointSolver& {
+    if (!is_changed_plant) return adopt(std::move(stage));
+    changed_stages_.push_back(std::move(stage));
+    return *changed_stages_.back();
+  };
+  const PointSolver* forward = &own(std::make_unique<GivenSolver>(start));
+  if (request.wants_max_power) forward = &own(std::make_unique<MaxPowerSolver>(start, request.limits, memory));
+  for (const FlaggedSolver* solver : flagged_solvers())
+    if (request.has_flag(solver->flag.name)) forward = &own(solver->make(request, start));
+  return *forward;
 }
 
 PointSolver& SolverChain::adopt(std::unique_ptr<PointSolver> stage) {

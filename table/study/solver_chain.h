@@ -2,7 +2,11 @@
 // owning them: the point as given, or at its highest power within the
 // limits; its inputs fitted over that; a changed case beside it; and a
 // sweep's marginal gain, in order. It owns what the solvers keep for the
-// run, the highest power's memory of answers, and hands it to them.
+// run, the highest power's memory of answers, and hands it to them. A
+// changed plant has solvers of the point of its own, made from its own
+// start state, with a memory of their own (its answers are not the
+// given plant's), which add no columns or totals: the changed case's
+// declare them.
 //
 // The chain is itself the study's solver: solve() solves a point by the
 // last stage (which calls those before it), its results emptied first;
@@ -50,9 +54,17 @@ class SolverChain final : public PointSolver {
   template <class Solver, class... Args>
   Solver& add(Args&&... args);
   PointSolver& adopt(std::unique_ptr<PointSolver> stage);
+  // The solver of a point at its inputs on `start`'s plant: as given, at
+  // its highest power, or by a solver's flag; a stage of the chain, or
+  // with `is_changed_plant` one of the changed plant's.
+  const PointSolver& add_forward(const TableRequest& request, const PlantState& start, SearchMemory& memory,
+                                 bool is_changed_plant);
 
   SearchMemory memory_;
   std::vector<std::unique_ptr<PointSolver>> stages_;
+  std::unique_ptr<PlantState> changed_start_;  // a changed plant's start state; null: none
+  SearchMemory changed_memory_;                // a changed plant's answers
+  std::vector<std::unique_ptr<PointSolver>> changed_stages_;
   std::vector<const SolverTotals*> totals_;
   const PointSolver* top_ = nullptr;
   bool has_max_power_ = false;

@@ -30,6 +30,7 @@ constexpr std::string_view usage = R"(Usage: corvale-table [--csv] [--jobs N] [N
                       [--tolerance FIGURE=T] [--uncertainty FIGURE=U]]...
                      [--plot FILE [--plot-figures NAME,NAME]]
                      [--plant FILE] [--set KEY=VALUE]...
+                     [--change-plant FILE] [--change-set KEY=VALUE]...
        corvale-table --series FILE [--label NAME] [--delimiter SEP]
                      [--totals] [--csv] [--jobs N] [NAME=VALUE]...
                      [--change NAME=DELTA | --change-to NAME=VALUE]...
@@ -39,6 +40,7 @@ constexpr std::string_view usage = R"(Usage: corvale-table [--csv] [--jobs N] [N
                       [--tolerance FIGURE=T] [--uncertainty FIGURE=U]]...
                      [--plot FILE [--plot-figures NAME,NAME]]
                      [--plant FILE] [--set KEY=VALUE]...
+                     [--change-plant FILE] [--change-set KEY=VALUE]...
        corvale-table --help | --version
 
 Prints what-if tables of the CORVALE steam plant: each row is one settled
@@ -185,7 +187,9 @@ void add_change(TableRequest& r, std::string_view arg, bool is_set) {
   bool is_changed = std::any_of(r.changes.begin(), r.changes.end(), [&](const InputChange& c) { return c.input == &input; });
   if (is_changed) fail(arg, std::string(input.name) + " is changed twice");
   const std::string_view text = arg.substr(equals + 1);
-  r.changes.push_back({&input, is_set ? parse_setting(r.plant.limits, input, text, arg).value : parse_number<float>(text, arg), is_set});
+  // A value the changed case sets is held to the changed case's own plant.
+  const PlantLimits& limits = (r.changed_plant ? *r.changed_plant : r.plant).limits;
+  r.changes.push_back({&input, is_set ? parse_setting(limits, input, text, arg).value : parse_number<float>(text, arg), is_set});
 }
 
 // Whether a fit may aim at the result figure: any but the alarm levels.
@@ -413,7 +417,7 @@ int jobs_named(std::string_view text) {
 // An option that takes the next argument as its value.
 enum class Awaits {
   nothing, series_path, change, change_to, plot_path, plot_figures, label, delimiter, limits, jobs,
-  solve, within, tolerance, uncertainty, plant_path, plant_set,
+  solve, within, tolerance, uncertainty, plant_path, plant_set, changed_plant_path, changed_plant_set,
 };
 
 struct TableOption {
@@ -494,6 +498,15 @@ constexpr TableOption table_options[] = {
     {"--set", Awaits::plant_set, true, "KEY=VALUE",
      "  --set KEY=VALUE       change one number of the plant for the run, such as\n"
      "                        --set limits.outlet_f=100; repeatable\n"},
+    {"--change-plant", Awaits::changed_plant_path, false, "a file name",
+     "  --change-plant FILE   solve every row again on the plant of FILE, a whole\n"
+     "                        plant (what it leaves out is the built-in plant's),\n"
+     "                        with its own limits\n"},
+    {"--change-set", Awaits::changed_plant_set, true, "KEY=VALUE",
+     "  --change-set KEY=VALUE\n"
+     "                        change one number of the plant for the changed case\n"
+     "                        only (over --change-plant's, or else the study's\n"
+     "                        plant); repeatable\n"},
     // Taken before every other argument: the parser's loop never meets them.
     {"--help", Awaits::nothing, false, "", "  --help, -h            print this text\n"},
     {"--version", Awaits::nothing, false, "", "  --version             print the program's version\n"},
@@ -522,13 +535,17 @@ const TableOption* option_named(std::string_view name) {
   return nullptr;
 }
 
-// --plant and --set, wherever they stand, read first: every input is
-// checked against the plant's limits. A fault of the plant is a fault of
-// the arguments.
+// --plant and --set, --change-plant and --change-set, wherever they stand,
+// read first: every input is checked against the plant's limits. A fault
+// of either plant is a fault of the arguments. The changed case's plant is
+// --change-plant's file, a whole plant, or else the study's own, with the
+// --change-set numbers over it.
 void read_plant_options(std::span<const std::string_view> args, TableRequest& r) {
-  std::vector<std::string_view> sets;
+  std::vector<std::string_view> sets, changed_sets;
+  bool has_changed_plant = false;
+  constexpr std::string_view options[] = {"--plant", "--set", "--change-plant", "--change-set"};
   for (std::size_t i = 0; i < args.size(); ++i) {
-    for (std::string_view option : {std::string_view("--plant"), std::string_view("--set")}) {
+    for (std::string_view option : options) {
       std::optional<std::string_view> value;
       if (args[i] == option && i + 1 < args.size()) value = args[++i];
       else if (args[i].starts_with(option) && args[i].size() > option.size() && args[i][option.size()] == '=')
@@ -537,15 +554,24 @@ void read_plant_options(std::span<const std::string_view> args, TableRequest& r)
       if (option == "--set") {
         sets.push_back(*value);
         r.plant_sets.emplace_back(*value);
+      } else if (option == "--change-set") {
+        changed_sets.push_back(*value);
+        r.changed_plant_sets.emplace_back(*value);
+        has_changed_plant = true;
       } else {
-        if (value->empty()) throw TableUsageError("--plant must be followed by a file name");
-        r.plant_path = std::string(*value);
+        if (value->empty()) throw TableUsageError(std::string(option) + " must be followed by a file name");
+        (option == "--plant" ? r.plant_path : r.changed_plant_path) = std::string(*value);
+        has_changed_plant = has_changed_plant || option == "--change-plant";
       }
       break;
     }
   }
   try {
     r.plant = load_plant(r.plant_path, sets);
+    if (!r.changed_plant_path.empty())
+      r.changed_plant = load_plant(r.changed_plant_path, {}, changed_sets);
+    else if (has_changed_plant)
+      r.changed_plant = load_plant(r.plant_path, sets, changed_sets);
   } catch (const PlantFileError& e) {
     throw TableUsageError(e.what());
   }
@@ -617,6 +643,8 @@ TableRequest parse_table_args(std::span<const std::string_view> args) {
       case Awaits::jobs: r.jobs = jobs_named(arg); break;
       case Awaits::plant_path:  // read before the loop (read_plant_options)
       case Awaits::plant_set:
+      case Awaits::changed_plant_path:
+      case Awaits::changed_plant_set:
       case Awaits::nothing: break;
     }
   };

@@ -111,6 +111,10 @@ struct TableRequest {
   std::string plant_path;                     // --plant FILE: the plant's data; empty: the built-in plant
   std::vector<std::string> plant_sets;        // --set KEY=VALUE: numbers of the plant changed for the run, in order
   PlantData plant;                            // the plant of the study: built-in, or --plant's, with --set's changes
+  std::string changed_plant_path;             // --change-plant FILE: the changed case's plant, a whole plant; empty: none
+  std::vector<std::string> changed_plant_sets; // --change-set KEY=VALUE: numbers of the changed case's plant changed, in order
+  std::optional<PlantData> changed_plant;     // the changed case's plant: --change-plant's (or, without it, the study's)
+                                              // with --change-set's changes; none without either option
   bool wants_help = false;                    // --help or -h: print the usage, nothing else
   bool wants_version = false;                 // --version, without --help: print the version, nothing else
   std::vector<std::string_view> flags;        // the solvers' flags given (solver_flags()), each once
@@ -124,6 +128,9 @@ struct TableRequest {
 
   bool has_series() const { return !series_path.empty(); }
   bool has_changes() const { return !changes.empty(); }
+  bool has_changed_plant() const { return changed_plant.has_value(); }
+  // Whether each point has a changed case: changed inputs, a changed plant or both.
+  bool has_changed_case() const { return has_changes() || has_changed_plant(); }
   bool has_fits() const { return !fits.empty(); }
   bool has_plot() const { return !plot_path.empty(); }
 };

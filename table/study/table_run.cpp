@@ -107,7 +107,7 @@ void write_table(const TableRequest& request, const PlantState& start, const Stu
   }
   if (series && (!request.is_csv || request.wants_totals_only))
     sinks.push_back(std::make_unique<TotalsSink>(layout, solver.solver_totals(), output, request.is_csv,
-                                                 request.has_changes(), has_row_lines));
+                                                 request.has_changed_case(), has_row_lines));
   // The preamble goes out at once: a standard output that cannot be
   // written stops the run before any point is solved.
   output.write(table_preamble(request, start, series));

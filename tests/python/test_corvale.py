@@ -63,6 +63,11 @@ STUDIES = [
     ({"plant": {"limits": {"outlet_f": 100, "warm_rise_f": 29.5}, "condenser": {"ntu_k6": 4.5e5}}, "max_power": True},
      ["--set", "limits.outlet_f=100", "--set", "limits.warm_rise_f=29.5", "--set", "condenser.ntu_k6=450000.0",
       "--max-power"], YEAR),
+    # A changed case on a plant of its own: a file with single numbers over it, or single numbers alone.
+    ({"change_plant": PLANT, "change_set": {"limits.outlet_f": 100}, "change": {"intake_temp_f": 20}, "max_power": True},
+     ["--change-plant", PLANT, "--change-set", "limits.outlet_f=100", "--change", "intake_temp_f=20", "--max-power"],
+     YEAR),
+    ({"change_set": {"condenser.ntu_k2": 0.95}}, ["--change-set", "condenser.ntu_k2=0.95"], YEAR),
 ]
 
 
@@ -287,6 +292,10 @@ MISTAKES = [
     (lambda: corvale.solve(plant={"limits": {"outlet_f": "hot"}}), TypeError,
      "plant={'limits.outlet_f': 'hot'}: expected a number, not str"),
     (lambda: corvale.solve(plant=5), TypeError, "plant=5: expected a dict of a plant's numbers"),
+    (lambda: corvale.solve(change_set={"limits.outlet": 100}), ValueError,
+     "change_set={'limits.outlet': 100}: unknown key 'limits.outlet'; did you mean limits.outlet_f?"),
+    (lambda: corvale.solve(change_plant={"limits": {"outlet_f": "hot"}}), TypeError,
+     "change_plant={'limits.outlet_f': 'hot'}: expected a number, not str"),
 ]
 
 
@@ -304,10 +313,24 @@ def test_public_names_are_the_functions():
     assert [n for n in dir(corvale) if not n.startswith("_")] == sorted(corvale.__all__)
     stubs = open(os.path.join(SOURCE, "python", "corvale", "__init__.pyi")).read()
     for option in ("change", "change_to", "max_power", "limits", "solve", "within", "tolerance", "uncertainty",
-                   "baseline", "jobs", "plot", "plot_figures", "plant", "set"):
+                   "baseline", "jobs", "plot", "plot_figures", "plant", "set", "change_plant", "change_set"):
         for function in ("solve", "series", "totals", "sweep"):
             body = stubs.split("def %s(" % function, 1)[1].split(") ->", 1)[0]
             assert "    %s:" % option in body, (function, option)
+
+
+def test_a_changed_plant_dict_is_a_whole_plant_with_change_set_over_it(tmp_path):
+    # The built-in plant with its numbers, as a file of them is, whatever
+    # the given plant; change_set= after it, wherever it is written.
+    better = tmp_path / "better.toml"
+    better.write_text("[condenser]\nntu_k2 = 0.95\n")
+    frame = pd.read_csv(YEAR)
+    rows = corvale.series(frame, set={"limits.outlet_f": 98}, change_set={"condenser.ntu_k2": 0.9},
+                          change_plant={"condenser": {"ntu_k2": 0.95}}, max_power=True)
+    expected = tool_csv(tmp_path, ["--series", YEAR, "--set", "limits.outlet_f=98", "--change-plant", str(better),
+                                   "--change-set", "condenser.ntu_k2=0.9",
+                                   "--max-power"])
+    pdt.assert_frame_equal(rows, expected, check_exact=True)
 
 
 def test_a_list_of_values_is_swept_as_the_program_sweeps_them(tmp_path):

@@ -127,6 +127,10 @@ TEST(ChartChange, LegendNamesTheChangeAsTheHeaderDoes) {
       {{"--change-to", "cleanliness=0.8"}, "changed: cleanliness set to 0.8"},
       {{"--change", "intake_temp_f=-2", "--change-to", "circ_gpm=300000"},
        "changed: intake_temp_f -2 circ_gpm set to 300000"},
+      // A changed plant, alone or with a change, as the preamble names it.
+      {{"--change-set", "limits.outlet_f=100"}, "changed: plant built-in, set limits.outlet_f=100"},
+      {{"--change", "intake_temp_f=2", "--change-plant", CORVALE_SOURCE_DIR "/plants/corvale.toml"},
+       "changed: intake_temp_f +2 plant " CORVALE_SOURCE_DIR "/plants/corvale.toml"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.changed_name);

@@ -33,7 +33,8 @@ namespace fs = std::filesystem;
 // are drawn from.
 const std::set<std::string> shared_rows = {"table/study/table_point.h",    "table/study/solved_point.h",
                                            "table/study/table_columns.h",  "table/study/table_preamble.h",
-                                           "table/study/table_request.h",  "table/study/power_limits.h"};
+                                           "table/study/table_request.h",  "table/study/power_limits.h",
+                                           "table/study/plant_preamble.h"};
 
 // The solvers of study/, which include nothing of chart/: these, and every
 // file whose name ends in "_solver", one solver each.
