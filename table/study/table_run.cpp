@@ -217,9 +217,10 @@ void write_table(const TableRequest& request, const PlantState& start, StudySour
     make_line = [made_lines](std::size_t thread, const StudyPoint& point, const SolvedPoint& solved, std::string& bytes) {
       made_lines->make_row(thread, point, solved, bytes);
     };
-  // The points a batch at a time, in two batches: while the workers solve
-  // one, the sinks take the one before it here, in order, and the next is
-  // read into its place.
+  // The points a batch at a time, two batches handed to the workers at
+  // once: while they solve the newer, and go on to it as the older runs
+  // out of points, the sinks take the older here, in order, once it is
+  // solved, and the one after is read into its place.
   PointSource& points = *source.points;
   if (!read_ahead) points.rewind();
   // The series read ahead is checked once its last batch is taken: the
@@ -247,10 +248,10 @@ void write_table(const TableRequest& request, const PlantState& start, StudySour
   if (has_next) {
     solving.start(*batch);
     has_next = next_batch(*next);
+    if (has_next) solving.start(*next);
   }
   while (batch->size() > 0) {
     const std::exception_ptr failure = solving.finish(*batch, interrupt);
-    if (!failure && has_next) solving.start(*next);
     for (std::size_t i = 0; i < batch->size(); ++i) {
       const StudyPoint point = batch->point(i);
       for (const std::unique_ptr<RowSink>& sink : sinks) {
@@ -272,8 +273,9 @@ void write_table(const TableRequest& request, const PlantState& start, StudySour
       std::rethrow_exception(failure);
     }
     if (!has_next) break;
+    has_next = next_batch(*batch);
+    if (has_next) solving.start(*batch);
     std::swap(batch, next);
-    has_next = next_batch(*next);
   }
   for (const std::unique_ptr<RowSink>& sink : sinks) sink->finish();
   output.flush();
