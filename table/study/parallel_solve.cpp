@@ -52,6 +52,7 @@ std::exception_ptr ParallelSolve::solve(PointBatch& batch, const SolveInterrupt&
 }
 
 void ParallelSolve::start(PointBatch& batch) {
+  batch.make_room_for_solutions();
   {
     std::lock_guard<std::mutex> hold(lock_);
     Slot& slot = slots_[slots_[0].batch ? 1 : 0];

@@ -133,7 +133,7 @@ bool SeriesReadAhead::next(PointBatch& batch, const SolveInterrupt& interrupt) {
     std::unique_lock<std::mutex> hold(lock_);
     wait_for(hold, interrupt, [this] { return !ready_.empty() || has_ended_; });
     if (failure_ || ready_.empty()) return false;
-    std::swap(batch, ready_.front());
+    batch.swap_points(ready_.front());
     spare_.push_back(std::move(ready_.front()));
     ready_.pop_front();
   }
