@@ -116,10 +116,11 @@ class ParallelSolve {
     std::uint64_t started = 0;     // its place among the batches started
     std::size_t workers_busy = 0;  // workers taking its points now
     std::exception_ptr failure;    // the exception of the first point whose solve threw; null: none threw
-    // Read without the lock, each on a cache line of its own: the counter
-    // every thread moves, the end every thread reads at each point.
-    alignas(64) std::atomic<std::size_t> next_point{0};    // the batch's first point not yet taken
-    alignas(64) std::atomic<std::size_t> first_failed{0};  // the first point whose solve threw (stored under lock_); the batch's size: none
+    // Read without the lock, a cache line apart: the counter every thread
+    // moves, the end every thread reads at each point.
+    std::atomic<std::size_t> next_point{0};  // the batch's first point not yet taken
+    char apart[64] = {};
+    std::atomic<std::size_t> first_failed{0};  // the first point whose solve threw (stored under lock_); the batch's size: none
   };
 
   void work(std::size_t thread);
