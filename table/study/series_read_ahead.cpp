@@ -32,6 +32,15 @@ class SeriesReadAhead::Reader final : public SeriesSink {
   }
 
   void take_row(const Series& series, const SeriesRow& row) override {
+    // Between the feed's rows its lock is let go, and taken back before
+    // the feed goes on.
+    struct TakeBack {
+      std::mutex* feed_lock;
+      ~TakeBack() {
+        if (feed_lock) feed_lock->lock();
+      }
+    } take_back{owner_.is_fed_ ? &owner_.feed_lock_ : nullptr};
+    if (take_back.feed_lock) take_back.feed_lock->unlock();
     filling_.add(series_point(series, row, rows_++, settings_));
     if (filling_.is_full()) hand_over();
   }
@@ -66,7 +75,8 @@ class SeriesReadAhead::Reader final : public SeriesSink {
   std::vector<InputSetting> settings_;  // the current row's
 };
 
-SeriesReadAhead::SeriesReadAhead(SeriesInput& input) : thread_([this, &input] { read(input); }) {}
+SeriesReadAhead::SeriesReadAhead(SeriesInput& input, bool is_fed)
+    : is_fed_(is_fed), thread_([this, &input] { read(input); }) {}
 
 SeriesReadAhead::~SeriesReadAhead() {
   stop();
@@ -79,7 +89,11 @@ void SeriesReadAhead::read(SeriesInput& input) {
   std::exception_ptr failure;
   bool is_stopped = false;
   try {
-    series = input.check_through(reader);
+    {
+      std::unique_lock<std::mutex> feeding(feed_lock_, std::defer_lock);
+      if (is_fed_) feeding.lock();
+      series = input.check_through(reader);
+    }
     if (reader.has_points()) reader.hand_over();
   } catch (const ReadStopped&) {
     is_stopped = true;
@@ -109,9 +123,10 @@ void SeriesReadAhead::wait_for(std::unique_lock<std::mutex>& hold, const SolveIn
     changed_.wait(hold, done);
     return;
   }
+  const SolveInterrupt asked = interrupt_now(interrupt);
   while (!changed_.wait_for(hold, interrupt_period, done)) {
     hold.unlock();
-    const bool is_interrupted = interrupt();
+    const bool is_interrupted = asked();
     hold.lock();
     if (is_interrupted) {
       is_stopping_ = true;
@@ -144,6 +159,14 @@ bool SeriesReadAhead::next(PointBatch& batch, const SolveInterrupt& interrupt) {
 bool SeriesReadAhead::has_ended() {
   std::lock_guard<std::mutex> hold(lock_);
   return has_ended_;
+}
+
+SolveInterrupt SeriesReadAhead::interrupt_now(const SolveInterrupt& interrupt) {
+  if (!is_fed_ || !interrupt) return interrupt;
+  return [this, &interrupt] {
+    std::unique_lock<std::mutex> between_rows(feed_lock_, std::try_to_lock);
+    return between_rows.owns_lock() && interrupt();
+  };
 }
 
 Series SeriesReadAhead::finish(const SolveInterrupt& interrupt) {

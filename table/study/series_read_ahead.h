@@ -1,5 +1,5 @@
-// A series file read and checked on a thread of its own while the points
-// it has checked are solved. The reading thread reads the file once,
+// A series read and checked on a thread of its own while the points it
+// has checked are solved. The reading thread reads the file once,
 // checks each row as SeriesInput::check does, copies it into a batch
 // (point_batch.h) and hands the batches over in order, at most
 // read_ahead_batches of them waiting at a time, so that the points read
@@ -14,9 +14,15 @@
 // input set on the command line that the series gives, a changed case
 // beyond its limits) yields to it, as it would after a whole check.
 //
-// Nothing but the reading happens on the thread: the interrupt is asked on
-// the calling thread alone, while it waits. The object's end (or a fault
-// of the run) makes the thread give up at its next row and joins it.
+// Nothing but the reading happens on the thread. The interrupt of a file's
+// run is asked on the calling thread alone. A series in memory asks its
+// caller's interrupt from its own feed, which then runs on the reading
+// thread: the feed runs holding a lock it lets go of between rows, and the
+// calling thread asks the interrupt only with that lock (interrupt_now;
+// when the feed has it, the question waits for the next), so that no two
+// threads ever ask it at once; the feed's SolveInterrupted ends the read as
+// its fault. The object's end (or a fault of the run) makes the thread give
+// up at its next row and joins it.
 #pragma once
 
 #include <condition_variable>
@@ -38,9 +44,10 @@ constexpr std::size_t read_ahead_batches = 4;
 
 class SeriesReadAhead {
  public:
-  // Starts reading `input` (a file) on a thread of its own; throws
-  // std::system_error when no thread can be started.
-  explicit SeriesReadAhead(SeriesInput& input);
+  // Starts reading `input` on a thread of its own; throws
+  // std::system_error when no thread can be started. `is_fed`: a series
+  // in memory, whose feed asks the interrupt.
+  SeriesReadAhead(SeriesInput& input, bool is_fed);
   ~SeriesReadAhead();
   SeriesReadAhead(const SeriesReadAhead&) = delete;
   SeriesReadAhead& operator=(const SeriesReadAhead&) = delete;
@@ -54,6 +61,8 @@ class SeriesReadAhead {
   bool next(PointBatch& batch, const SolveInterrupt& interrupt);
   // Whether the read has ended, well or with its fault.
   bool has_ended();
+  // `interrupt`, as the calling thread may ask it while the read goes on.
+  SolveInterrupt interrupt_now(const SolveInterrupt& interrupt);
   // Once it has ended: the series read whole, or its fault thrown (a
   // SeriesError, or what else stopped the reading).
   Series ended_series();
@@ -70,6 +79,7 @@ class SeriesReadAhead {
   void read(SeriesInput& input);
   void stop();
 
+  std::mutex feed_lock_;  // held by the feed of a series in memory but between rows
   std::mutex lock_;
   std::condition_variable changed_;  // a batch handed over or taken, the header read, the end
   // Under lock_:
@@ -79,6 +89,7 @@ class SeriesReadAhead {
   bool has_ended_ = false;
   bool is_stopping_ = false;       // the reader is to give up at its next row
   bool is_discarding_ = false;     // the reader checks on, handing no batch over
+  const bool is_fed_;              // the feed of a series in memory asks the interrupt
   Series series_;                  // the header, then the series read whole
   std::exception_ptr failure_;     // the read's fault; null: none
   std::thread thread_;

@@ -1,8 +1,8 @@
 // The run: read the request, build its point source, its solver chain and
 // its sinks, check every point once, then solve the points a batch at a
-// time and hand each on to the sinks in one loop. A series file solved on
-// more than one thread is checked while it is solved (series_read_ahead.h),
-// its table held back until the check has ended.
+// time and hand each on to the sinks in one loop. A series solved on more
+// than one thread is checked while it is solved (series_read_ahead.h), its
+// table held back until the check has ended.
 #include "table/study/table_run.h"
 
 #include <algorithm>
@@ -65,13 +65,11 @@ struct StudySource {
   std::unique_ptr<SeriesReadAhead> read_ahead;
 };
 
-// Whether the series is checked as it is solved: a file (a series in
-// memory is fed by the caller's own thread, which alone may ask its
-// interrupt), solved on more than one thread, and drawn in no chart (whose
-// captions count the rows and whose file is made before the solving
-// threads start).
-bool reads_ahead(const TableRequest& request, const SeriesFeed* frame) {
-  return request.has_series() && !frame && !request.has_plot() && solve_jobs(request) > 1;
+// Whether the series is checked as it is solved: solved on more than one
+// thread, and drawn in no chart (whose captions count the rows and whose
+// file is made before the solving threads start).
+bool reads_ahead(const TableRequest& request) {
+  return request.has_series() && !request.has_plot() && solve_jobs(request) > 1;
 }
 
 void open_study_source(const TableRequest& request, const SeriesFeed* frame, const SolveInterrupt& interrupt,
@@ -86,9 +84,9 @@ void open_study_source(const TableRequest& request, const SeriesFeed* frame, con
       source.input.emplace(request.series_path, options);
     source.points = std::make_unique<SeriesSource>(*source.input, request.series_path);
     // A reading thread that cannot be started leaves the check whole first.
-    if (reads_ahead(request, frame)) {
+    if (reads_ahead(request)) {
       try {
-        source.read_ahead = std::make_unique<SeriesReadAhead>(*source.input);
+        source.read_ahead = std::make_unique<SeriesReadAhead>(*source.input, frame != nullptr);
       } catch (const std::system_error&) {
       }
     }
@@ -233,7 +231,7 @@ void write_table(const TableRequest& request, const PlantState& start, StudySour
     if (!read_ahead) return fill_batch(points, into);
     if (!held->is_held()) return false;
     if (read_ahead->next(into, interrupt)) {
-      check_batch(into, points, solver, interrupt);
+      check_batch(into, points, solver, read_ahead->interrupt_now(interrupt));
       return true;
     }
     release();
@@ -251,7 +249,7 @@ void write_table(const TableRequest& request, const PlantState& start, StudySour
     if (has_next) solving.start(*next);
   }
   while (batch->size() > 0) {
-    const std::exception_ptr failure = solving.finish(*batch, interrupt);
+    const std::exception_ptr failure = solving.finish(*batch, read_ahead ? read_ahead->interrupt_now(interrupt) : interrupt);
     for (std::size_t i = 0; i < batch->size(); ++i) {
       const StudyPoint point = batch->point(i);
       for (const std::unique_ptr<RowSink>& sink : sinks) {

@@ -58,7 +58,7 @@ constexpr std::size_t many_rows = (read_ahead_batches + 3) * batch_points + 5;
 TEST(SeriesReadAhead, HandsEveryCheckedRowOverInTheFilesOrder) {
   SeriesFile file(rows_text(many_rows));
   SeriesInput input(file.path(), SeriesOptions{});
-  SeriesReadAhead read_ahead(input);
+  SeriesReadAhead read_ahead(input, false);
   EXPECT_EQ(read_ahead.header({}).inputs.size(), 2u);
   PointBatch batch;
   std::size_t row = 0;
@@ -152,6 +152,56 @@ TEST(SeriesReadAhead, InterruptStopsTheRunWhileTheFileIsRead) {
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "");
   }
+}
+
+// A series in memory, fed on the reading thread, asks the run's interrupt
+// after each row as the Python module's feed does: the run asks it too,
+// never at the same time (`asked` is no atomic, so that the thread checker
+// sees two threads asking at once). Its late fault is told as on one job,
+// and the feed's own SolveInterrupted stops the run; nothing printed either
+// way.
+TEST(SeriesReadAhead, SeriesInMemoryAsksItsInterruptOnOneThreadAtATime) {
+  long asked = 0;
+  const SolveInterrupt interrupt = [&asked] {
+    ++asked;
+    return false;
+  };
+  const struct {
+    const char* name;
+    bool is_interrupted;  // the feed stops halfway; otherwise its last row is faulty
+    int status;
+  } cases[] = {{"late fault", false, 2}, {"interrupted by the feed", true, table_status_interrupted}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SeriesFeed feed = [&](SeriesBuilder& builder) {
+      SeriesPlace at;
+      builder.take_header_field("time", at);
+      at.column = 2;
+      builder.take_header_field("intake_temp_f", at);
+      builder.end_header();
+      for (std::size_t row = 0; row < many_rows; ++row) {
+        if (c.is_interrupted && row == many_rows / 2) throw SolveInterrupted();
+        at.line = static_cast<long>(row) + 2;
+        at.column = 1;
+        builder.take_field("r" + std::to_string(row), at);
+        at.column = 2;
+        builder.take_field(row + 1 == many_rows ? "x" : std::to_string(40 + row % 50), at);
+        builder.end_row(at);
+        if (interrupt()) throw SolveInterrupted();
+      }
+    };
+    std::string one_job_err;
+    for (const char* jobs : {"1", "15"}) {
+      const std::vector<std::string_view> args = {"--series", "frame", "--csv", "--jobs", jobs};
+      std::ostringstream out, err;
+      EXPECT_EQ(run_table(args, &feed, interrupt, out, err), c.status);
+      EXPECT_EQ(out.str(), "");
+      if (one_job_err.empty()) one_job_err = err.str();
+      EXPECT_EQ(err.str(), one_job_err);
+    }
+    EXPECT_EQ(one_job_err.empty(), c.is_interrupted) << one_job_err;
+  }
+  EXPECT_GT(asked, 0);
 }
 
 }  // namespace
