@@ -60,7 +60,7 @@ struct StudySource {
   std::optional<SeriesInput> input;
   std::optional<Series> series;  // its header alone while read_ahead reads it
   std::unique_ptr<PointSource> points;
-  // The series file checked while its points are solved; null: checked
+  // The series checked while its points are solved; null: checked
   // whole first. Ends before the input it reads.
   std::unique_ptr<SeriesReadAhead> read_ahead;
 };
