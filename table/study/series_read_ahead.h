@@ -21,8 +21,8 @@
 // calling thread asks the interrupt only with that lock (interrupt_now;
 // when the feed has it, the question waits for the next), so that no two
 // threads ever ask it at once; the feed's SolveInterrupted ends the read as
-// its fault. The object's end (or a fault of the run) makes the thread give
-// up at its next row and joins it.
+// its fault. The object's end makes the thread give up at the next batch
+// it hands over (a few thousand rows on), and joins it.
 #pragma once
 
 #include <condition_variable>
@@ -87,7 +87,7 @@ class SeriesReadAhead {
   std::vector<PointBatch> spare_;  // taken back, their room kept for the next points
   bool has_header_ = false;
   bool has_ended_ = false;
-  bool is_stopping_ = false;       // the reader is to give up at its next row
+  bool is_stopping_ = false;       // the reader is to give up at its next batch
   bool is_discarding_ = false;     // the reader checks on, handing no batch over
   const bool is_fed_;              // the feed of a series in memory asks the interrupt
   Series series_;                  // the header, then the series read whole
