@@ -3,9 +3,9 @@
 // core and on all; a warm year whose hours hardly ever repeat (the same
 // shape, unrounded and drifting by 0.00002 F an hour: 8,746 different
 // temperatures), so that few answers can be remembered; and a million rows
-// of as many different temperatures from 65 to 88 F. And the passes the
-// example year's searches make on one job and on 15 (the memory of answers
-// shared by the threads, a point searched once).
+// of as many different temperatures from 65 to 88 F. And the example
+// year's CPU time and the passes its searches make on one job and on 15
+// (the memory of answers shared by the threads, a point searched once).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -81,32 +81,44 @@ void BM_MaxPowerMillionRows(benchmark::State& state) {
 }
 BENCHMARK(BM_MaxPowerMillionRows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The example year 20 F warmer solved as the run solves it, its searches'
-// passes counted (passes: of the run; searches: points searched).
+// The example year 20 F warmer on one job and on 15, one after the other
+// in each iteration: the process's CPU time of the whole run on each
+// (cpu_1_ms, cpu_15_ms; cpu_ratio the one over the other) and the passes
+// its searches judge on each (passes_1, passes_15; searches: points
+// searched), the year solved as the run solves it.
 void BM_MaxPowerExampleYearPasses(benchmark::State& state) {
   const std::vector<std::string_view> args = {"--series", example_year, "--totals", "--max-power", "--change",
                                               "intake_temp_f=20"};
   const TableRequest request = parse_table_args(args);
   const PlantState start = table_start_state(request);
-  double passes = 0, searches = 0;
+  constexpr int job_counts[] = {1, 15};
+  double cpu_s[2] = {0, 0}, passes[2] = {0, 0}, searches[2] = {0, 0};
   for (auto _ : state) {
-    SeriesInput input(request.series_path, SeriesOptions{});
-    input.check(nullptr);
-    SeriesSource source(input, request.series_path);
-    const SolverChain chain(request, start);
-    ParallelSolve solving(chain, static_cast<int>(state.range(0)));
-    PointBatch batch;
-    source.rewind();
-    while (fill_batch(source, batch))
-      if (solving.solve(batch)) state.SkipWithError("a row's solve threw");
-    passes = static_cast<double>(chain.search_memory().passes());
-    searches = static_cast<double>(chain.search_memory().searches());
+    for (int k = 0; k < 2; ++k) {
+      cpu_s[k] += bench::run_once(state, args, job_counts[k]).cpu_s;
+      SeriesInput input(request.series_path, SeriesOptions{});
+      input.check(nullptr);
+      SeriesSource source(input, request.series_path);
+      const SolverChain chain(request, start);
+      ParallelSolve solving(chain, job_counts[k]);
+      PointBatch batch;
+      source.rewind();
+      while (fill_batch(source, batch))
+        if (solving.solve(batch)) state.SkipWithError("a row's solve threw");
+      passes[k] = static_cast<double>(chain.search_memory().passes());
+      searches[k] = static_cast<double>(chain.search_memory().searches());
+    }
   }
-  state.counters["passes"] = passes;
-  state.counters["searches"] = searches;
-  state.counters["jobs"] = static_cast<double>(state.range(0));
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["cpu_1_ms"] = cpu_s[0] / runs * 1e3;
+  state.counters["cpu_15_ms"] = cpu_s[1] / runs * 1e3;
+  state.counters["cpu_ratio"] = cpu_s[1] / cpu_s[0];
+  state.counters["passes_1"] = passes[0];
+  state.counters["passes_15"] = passes[1];
+  state.counters["searches_1"] = searches[0];
+  state.counters["searches_15"] = searches[1];
 }
-BENCHMARK(BM_MaxPowerExampleYearPasses)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MaxPowerExampleYearPasses)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace corvale

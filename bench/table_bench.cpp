@@ -5,8 +5,8 @@
 // and daily swing of examples/make_year.py) read from its file, solved and
 // written with its totals, and a million rows of the same (the year
 // repeated); per row, to set against a sweep point. And a million rows far
-// from design as CSV, text and totals on one job and on 15, the ratio of
-// their wall times what the threads give.
+// from design as CSV, text and totals on one job and on 15 in the same
+// iteration, the ratio of their wall times what the threads give.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -189,21 +189,22 @@ const std::string& far_from_design_file() {
   return path;
 }
 
-// Range: the jobs.
+// On one job and on 15, one after the other in each iteration: the
+// counter `faster` is the one's wall time over the other's.
 void BM_FarFromDesignMillionCsv(benchmark::State& state) {
-  bench::run_study(state, {"--series", far_from_design_file(), "--csv"}, 1000000);
+  bench::run_study_against_one_job(state, {"--series", far_from_design_file(), "--csv"}, 1000000, 15);
 }
-BENCHMARK(BM_FarFromDesignMillionCsv)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_FarFromDesignMillionCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_FarFromDesignMillionText(benchmark::State& state) {
-  bench::run_study(state, {"--series", far_from_design_file()}, 1000000);
+  bench::run_study_against_one_job(state, {"--series", far_from_design_file()}, 1000000, 15);
 }
-BENCHMARK(BM_FarFromDesignMillionText)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_FarFromDesignMillionText)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_FarFromDesignMillionTotals(benchmark::State& state) {
-  bench::run_study(state, {"--series", far_from_design_file(), "--totals"}, 1000000);
+  bench::run_study_against_one_job(state, {"--series", far_from_design_file(), "--totals"}, 1000000, 15);
 }
-BENCHMARK(BM_FarFromDesignMillionTotals)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_FarFromDesignMillionTotals)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // The same intake temperatures as a sweep: the cost of one sweep point
 // written as text, against which a series row is measured.

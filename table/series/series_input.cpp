@@ -59,14 +59,25 @@ class SeriesInput::Keeper final : public SeriesSink {
 
 Series SeriesInput::check(SeriesSink* sink) {
   Keeper keeper(rows_, sink);
+  series_ = read_rows(keeper);
+  return series_;
+}
+
+Series SeriesInput::check_through(SeriesSink& sink) {
+  has_kept_rows_ = false;
+  series_ = read_rows(sink);
+  return series_;
+}
+
+// Every row read and checked, each handed to `keeper`.
+Series SeriesInput::read_rows(SeriesSink& keeper) {
   if (feed_) {
     SeriesBuilder builder(file_name_, options_, &keeper);
     feed_(builder);
     const SeriesPlace end{};
     if (!builder.is_header_done()) builder.fail(end, "the series has no columns");
     if (builder.series().row_count == 0) builder.fail(end, "the series has columns but no rows");
-    series_ = builder.series();
-    return series_;
+    return builder.series();
   }
   SeriesReader reader(file_name_, options_, &keeper);
   std::unique_ptr<char[]> chunk(new char[read_chunk_bytes]);
@@ -78,13 +89,12 @@ Series SeriesInput::check(SeriesSink* sink) {
       if (std::feof(file_)) break;
     }
   }
-  series_ = reader.finish();
-  return series_;
+  return reader.finish();
 }
 
 void SeriesInput::rewind() {
   rows_.rewind();
-  rows_left_ = series_.row_count;
+  rows_left_ = has_kept_rows_ ? series_.row_count : 0;
   label_.clear();
   values_.assign(series_.inputs.size(), 0);
   columns_.assign(series_.inputs.size(), 0);

@@ -36,6 +36,10 @@ class SeriesInput {
   // (may be null). Throws SeriesError; TableIoError when the rows cannot be
   // kept.
   Series check(SeriesSink* sink);
+  // The same pass with nothing kept: each checked row only handed to
+  // `sink`, for a run that solves the rows as they come (and reads them no
+  // second time: rewind and next have none to give). Throws SeriesError.
+  Series check_through(SeriesSink& sink);
 
   // The checked rows again, in order, as many times as wanted: rewind,
   // then next until it returns false. A row's views stay valid until the
@@ -49,6 +53,7 @@ class SeriesInput {
 
  private:
   class Keeper;
+  Series read_rows(SeriesSink& keeper);
 
   std::string file_name_;
   SeriesOptions options_;
@@ -57,6 +62,7 @@ class SeriesInput {
   bool is_owned_ = false;      // file_ is ours to close (not standard input)
   Series series_;              // as the check found it
   Spool rows_;                 // the checked rows
+  bool has_kept_rows_ = true;  // rows_ holds every checked row (not after check_through)
   std::size_t rows_left_ = 0;  // rows not yet read back since the rewind
   std::string label_;          // the row read back last
   std::vector<float> values_;

@@ -4,9 +4,10 @@
 // are appended, then read back in order from the first, as many times as
 // wanted; nothing is appended once reading has begun.
 //
-// The text table keeps its lines here until its widths are known, and a
+// The text table keeps its lines here until its widths are known, a
 // series its checked rows between the pass that checks them and the one
-// that solves them.
+// that solves them, and a run the table it prints while its series is
+// still being checked.
 #pragma once
 
 #include <cstddef>

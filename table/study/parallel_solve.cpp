@@ -38,8 +38,8 @@ ParallelSolve::ParallelSolve(const PointSolver& solver, int jobs, PointFinish fi
 ParallelSolve::~ParallelSolve() {
   {
     std::unique_lock<std::mutex> hold(lock_);
-    first_failed_.store(0, std::memory_order_relaxed);
-    batch_done_.wait(hold, [this] { return workers_busy_ == 0; });
+    for (Slot& slot : slots_) slot.first_failed.store(0, std::memory_order_relaxed);
+    batch_done_.wait(hold, [this] { return slots_[0].workers_busy == 0 && slots_[1].workers_busy == 0; });
     is_ending_ = true;
   }
   batch_ready_.notify_all();
@@ -52,47 +52,62 @@ std::exception_ptr ParallelSolve::solve(PointBatch& batch, const SolveInterrupt&
 }
 
 void ParallelSolve::start(PointBatch& batch) {
+  batch.make_room_for_solutions();
   {
     std::lock_guard<std::mutex> hold(lock_);
-    batch_ = &batch;
-    failure_ = nullptr;
-    first_failed_.store(batch.size(), std::memory_order_relaxed);
-    next_point_.store(0, std::memory_order_relaxed);
-    workers_busy_ = workers_.size();
-    ++batches_started_;
+    Slot& slot = slots_[slots_[0].batch ? 1 : 0];
+    slot.batch = &batch;
+    slot.started = ++batches_started_;
+    slot.failure = nullptr;
+    slot.first_failed.store(batch.size(), std::memory_order_relaxed);
+    slot.next_point.store(0, std::memory_order_relaxed);
   }
   if (!workers_.empty()) batch_ready_.notify_all();
 }
 
-std::exception_ptr ParallelSolve::finish(PointBatch& batch, const SolveInterrupt& interrupt) {
-  if (interrupt && interrupt()) {
-    std::lock_guard<std::mutex> hold(lock_);
-    first_failed_.store(0, std::memory_order_relaxed);
-    failure_ = std::make_exception_ptr(SolveInterrupted());
-  }
-  solve_taken(batch, 0, interrupt ? &interrupt : nullptr);
-  std::unique_lock<std::mutex> hold(lock_);
-  batch_done_.wait(hold, [this] { return workers_busy_ == 0; });
-  batch_ = nullptr;
-  batch.cut(first_failed_.load(std::memory_order_relaxed));
-  return failure_;
+ParallelSolve::Slot& ParallelSolve::slot_of(const PointBatch& batch) {
+  std::lock_guard<std::mutex> hold(lock_);
+  return slots_[slots_[0].batch == &batch ? 0 : 1];
 }
 
-// A worker's life: each batch as it is handed over, until the end.
-void ParallelSolve::work(std::size_t thread) {
-  std::uint64_t batches_seen = 0;
-  for (;;) {
-    PointBatch* batch = nullptr;
-    {
-      std::unique_lock<std::mutex> hold(lock_);
-      batch_ready_.wait(hold, [&] { return is_ending_ || batches_started_ != batches_seen; });
-      if (is_ending_) return;
-      batches_seen = batches_started_;
-      batch = batch_;
-    }
-    solve_taken(*batch, thread, nullptr);
+std::exception_ptr ParallelSolve::finish(PointBatch& batch, const SolveInterrupt& interrupt) {
+  Slot& slot = slot_of(batch);
+  if (interrupt && interrupt()) {
     std::lock_guard<std::mutex> hold(lock_);
-    if (--workers_busy_ == 0) batch_done_.notify_one();
+    slot.first_failed.store(0, std::memory_order_relaxed);
+    slot.failure = std::make_exception_ptr(SolveInterrupted());
+  }
+  solve_taken(slot, batch, 0, interrupt ? &interrupt : nullptr);
+  std::unique_lock<std::mutex> hold(lock_);
+  batch_done_.wait(hold, [&slot] { return slot.workers_busy == 0; });
+  slot.batch = nullptr;
+  batch.cut(slot.first_failed.load(std::memory_order_relaxed));
+  return slot.failure;
+}
+
+ParallelSolve::Slot* ParallelSolve::slot_with_points() {
+  Slot* found = nullptr;
+  for (Slot& slot : slots_)
+    if (slot.batch && slot.next_point.load(std::memory_order_relaxed) < slot.first_failed.load(std::memory_order_relaxed) &&
+        (!found || slot.started < found->started))
+      found = &slot;
+  return found;
+}
+
+// A worker's life: the points of each batch handed over, the older batch's
+// first, until the end.
+void ParallelSolve::work(std::size_t thread) {
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    Slot* slot = nullptr;
+    batch_ready_.wait(hold, [&] { return is_ending_ || (slot = slot_with_points()) != nullptr; });
+    if (is_ending_) return;
+    PointBatch& batch = *slot->batch;
+    ++slot->workers_busy;
+    hold.unlock();
+    solve_taken(*slot, batch, thread, nullptr);
+    hold.lock();
+    if (--slot->workers_busy == 0) batch_done_.notify_all();
   }
 }
 
@@ -105,36 +120,36 @@ void ParallelSolve::work(std::size_t thread) {
 // every point before it is solved by the thread that took it: the failure
 // that comes back is the one a single thread would meet. An interrupt moves
 // it to the batch's start.
-void ParallelSolve::solve_taken(PointBatch& batch, std::size_t thread, const SolveInterrupt* interrupt) {
+void ParallelSolve::solve_taken(Slot& slot, PointBatch& batch, std::size_t thread, const SolveInterrupt* interrupt) {
   const std::size_t thread_count = threads();
-  std::size_t at = next_point_.load(std::memory_order_relaxed);
+  std::size_t at = slot.next_point.load(std::memory_order_relaxed);
   for (;;) {
     std::size_t end = 0;
     do {
-      end = first_failed_.load(std::memory_order_relaxed);
+      end = slot.first_failed.load(std::memory_order_relaxed);
       if (at >= end) return;
       end = std::min(end, at + std::max<std::size_t>(1, (batch.size() - at) / (2 * thread_count)));
-    } while (!next_point_.compare_exchange_weak(at, end, std::memory_order_relaxed));
-    for (; at < end && at < first_failed_.load(std::memory_order_relaxed); ++at) {
+    } while (!slot.next_point.compare_exchange_weak(at, end, std::memory_order_relaxed));
+    for (; at < end && at < slot.first_failed.load(std::memory_order_relaxed); ++at) {
       try {
         const StudyPoint point = batch.point(at);
         solver_.solve(point, batch.solved(at));
         if (finish_) finish_(thread, point, batch.solved(at), batch.row_bytes(at));
       } catch (...) {
         std::lock_guard<std::mutex> hold(lock_);
-        if (at < first_failed_.load(std::memory_order_relaxed)) {
-          first_failed_.store(at, std::memory_order_relaxed);
-          failure_ = std::current_exception();
+        if (at < slot.first_failed.load(std::memory_order_relaxed)) {
+          slot.first_failed.store(at, std::memory_order_relaxed);
+          slot.failure = std::current_exception();
         }
       }
       if (interrupt && (*interrupt)()) {
         std::lock_guard<std::mutex> hold(lock_);
-        first_failed_.store(0, std::memory_order_relaxed);
-        failure_ = std::make_exception_ptr(SolveInterrupted());
+        slot.first_failed.store(0, std::memory_order_relaxed);
+        slot.failure = std::make_exception_ptr(SolveInterrupted());
         return;
       }
     }
-    at = next_point_.load(std::memory_order_relaxed);
+    at = slot.next_point.load(std::memory_order_relaxed);
   }
 }
 

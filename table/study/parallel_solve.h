@@ -4,6 +4,10 @@
 // point's own solution, until none is left. The workers can be handed a
 // batch (start) while the calling thread does other work (takes the rows
 // of the batch before, reads the next), which then joins them (finish).
+// Two batches may be handed over at once: a worker that finds no point
+// left in the older goes on to the newer at once, instead of waiting for
+// the older's last points to be solved by others, so that no thread idles
+// at the end of each batch.
 // The thread that solves a point also makes its row's text, when the run
 // gives a way to (PointFinish), so that formatting is spread over the
 // threads as solving is. A point's solution depends on that point alone
@@ -93,9 +97,11 @@ class ParallelSolve {
   std::exception_ptr solve(PointBatch& batch, const SolveInterrupt& interrupt = {});
 
   // The same in two halves: start() hands `batch` to the workers, who
-  // begin on it at once; finish() joins them on the calling thread and
-  // returns what solve() returns. One batch at a time is started, and
-  // neither it nor its size changes until finish() returns.
+  // begin on it at once (after the points of a batch started before it);
+  // finish() joins them on the calling thread until `batch` is solved and
+  // returns what solve() returns. At most two batches are started and not
+  // yet finished at a time, and neither changes until its finish()
+  // returns.
   void start(PointBatch& batch);
   std::exception_ptr finish(PointBatch& batch, const SolveInterrupt& interrupt = {});
 
@@ -103,24 +109,36 @@ class ParallelSolve {
   std::size_t threads() const { return workers_.size() + 1; }
 
  private:
+  // A batch handed to the threads, from start() until its finish().
+  struct Slot {
+    // Under lock_:
+    PointBatch* batch = nullptr;   // null: the slot is free
+    std::uint64_t started = 0;     // its place among the batches started
+    std::size_t workers_busy = 0;  // workers taking its points now
+    std::exception_ptr failure;    // the exception of the first point whose solve threw; null: none threw
+    // Read without the lock, a cache line apart: the counter every thread
+    // moves, the end every thread reads at each point.
+    std::atomic<std::size_t> next_point{0};  // the batch's first point not yet taken
+    char apart[64] = {};
+    std::atomic<std::size_t> first_failed{0};  // the first point whose solve threw (stored under lock_); the batch's size: none
+  };
+
   void work(std::size_t thread);
-  void solve_taken(PointBatch& batch, std::size_t thread, const SolveInterrupt* interrupt);
+  // The slot started first of those with points not yet taken; null: none. Under lock_.
+  Slot* slot_with_points();
+  Slot& slot_of(const PointBatch& batch);
+  void solve_taken(Slot& slot, PointBatch& batch, std::size_t thread, const SolveInterrupt* interrupt);
 
   const PointSolver& solver_;
   PointFinish finish_;
   std::vector<std::thread> workers_;
   std::mutex lock_;
-  std::condition_variable batch_ready_;  // a batch to solve, or the end
-  std::condition_variable batch_done_;   // every worker has finished the batch
+  std::condition_variable batch_ready_;  // points to solve, or the end
+  std::condition_variable batch_done_;   // a slot's workers have all left it
+  Slot slots_[2];
   // Under lock_:
-  PointBatch* batch_ = nullptr;          // the batch being solved; null: none started
-  std::uint64_t batches_started_ = 0;    // batches handed to the workers so far
-  std::size_t workers_busy_ = 0;         // workers not yet done with the batch
-  bool is_ending_ = false;               // the workers are to return
-  std::exception_ptr failure_;           // the exception of the first point whose solve threw; null: none threw
-  // Read without the lock:
-  std::atomic<std::size_t> next_point_{0};    // the batch's first point not yet taken
-  std::atomic<std::size_t> first_failed_{0};  // the first point whose solve threw (stored under lock_); the batch's size: none
+  std::uint64_t batches_started_ = 0;  // batches handed to the workers so far
+  bool is_ending_ = false;             // the workers are to return
 };
 
 }  // namespace corvale

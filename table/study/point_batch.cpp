@@ -18,8 +18,19 @@ void PointBatch::add(const StudyPoint& point) {
   columns_.insert(columns_.end(), point.input_columns.begin(), point.input_columns.end());
   targets_.insert(targets_.end(), point.targets.begin(), point.targets.end());
   labels_ += point.label;
+}
+
+void PointBatch::make_room_for_solutions() {
   if (solved_.size() < places_.size()) solved_.resize(places_.size());
   if (row_bytes_.size() < places_.size()) row_bytes_.resize(places_.size());
+}
+
+void PointBatch::swap_points(PointBatch& other) {
+  places_.swap(other.places_);
+  inputs_.swap(other.inputs_);
+  columns_.swap(other.columns_);
+  targets_.swap(other.targets_);
+  labels_.swap(other.labels_);
 }
 
 void PointBatch::cut(std::size_t count) {

@@ -5,10 +5,10 @@
 // A source's point holds views that last only until its next point
 // (point_source.h); a batch owns a copy of everything a point is made of
 // (its inputs, their columns, its targets, its label, hours, line and
-// place in its block), so its points stay valid until the batch is cleared, and a
-// solution beside each. A batch holds at most batch_points points, so a
-// study of a million rows is solved a few thousand at a time in memory
-// that does not grow with it.
+// place in its block), so its points stay valid until the batch is
+// cleared, and a solution beside each once it is to be solved. A batch
+// holds at most batch_points points, so a study of a million rows is
+// solved a few thousand at a time in memory that does not grow with it.
 #pragma once
 
 #include <cstddef>
@@ -29,15 +29,23 @@ class PointBatch {
  public:
   // Empties the batch; what it holds keeps its room for the next points.
   void clear();
-  // Appends a copy of `point`, with a solution of its own.
+  // Appends a copy of `point`.
   void add(const StudyPoint& point);
   // Keeps the first `count` points alone.
   void cut(std::size_t count);
+  // Gives every point a solution and a row of its own, before it is
+  // solved (parallel_solve.h does).
+  void make_room_for_solutions();
+  // Trades points with `other`: each batch keeps the room of its own
+  // solutions, so that batches that only carry points between threads
+  // never hold any.
+  void swap_points(PointBatch& other);
 
   std::size_t size() const { return places_.size(); }
   bool is_full() const { return size() == batch_points; }
   // Point `at`, as its source gave it; its views last until clear().
   StudyPoint point(std::size_t at) const;
+  // Point `at`'s solution, once make_room_for_solutions() has been called.
   SolvedPoint& solved(std::size_t at) { return solved_[at]; }
   // Point `at`'s row as its solving thread made it (parallel_solve.h).
   std::string& row_bytes(std::size_t at) { return row_bytes_[at]; }

@@ -31,13 +31,17 @@ std::string SweepSource::place(const StudyPoint& point, const OperatorInput&) co
   return name;
 }
 
+StudyPoint series_point(const Series& series, const SeriesRow& row, std::size_t index,
+                        std::vector<InputSetting>& settings) {
+  settings.resize(series.inputs.size());
+  for (std::size_t i = 0; i < series.inputs.size(); ++i) settings[i] = {series.inputs[i], row.values[i]};
+  return StudyPoint{settings, row.label, row.hours, index, row.line, row.value_columns, row.targets};
+}
+
 bool SeriesSource::next(StudyPoint& point) {
   SeriesRow row;
   if (!input_.next(row)) return false;
-  const Series& series = input_.series();
-  settings_.resize(series.inputs.size());
-  for (std::size_t i = 0; i < series.inputs.size(); ++i) settings_[i] = {series.inputs[i], row.values[i]};
-  point = StudyPoint{settings_, row.label, row.hours, next_row_++, row.line, row.value_columns, row.targets};
+  point = series_point(input_.series(), row, next_row_++, settings_);
   return true;
 }
 

@@ -59,6 +59,11 @@ class SweepSource final : public PointSource {
   std::size_t next_point_ = 0;
 };
 
+// Row `row` of a series as the point it is, the `index`th of the series;
+// its inputs are set in `settings`, which the point views.
+StudyPoint series_point(const Series& series, const SeriesRow& row, std::size_t index,
+                        std::vector<InputSetting>& settings);
+
 // The rows of a series, read and checked before (SeriesInput::check).
 class SeriesSource final : public PointSource {
  public:
