@@ -502,7 +502,7 @@ std::string plant_file_text(const PlantData& plant) {
       if (!table.starts_with(section))
         for (const Section& s : sections)
           if (s.name == section) text += std::string(text.ends_with("\n\n") ? "" : "\n") + "# " + std::string(s.comment) + "\n";
-      text += "[" + std::string(name_table) + "]\n";
+      text += std::string("[") + std::string(name_table) + "]\n";
       table = name_table;
     }
     text += "# " + std::string(key.comment) + "\n";

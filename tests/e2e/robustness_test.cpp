@@ -93,7 +93,7 @@ std::string main_screen_faults(const Session& s, Ending ending) {
   std::vector<std::vector<bool>> checked(golden::rows + 1, std::vector<bool>(golden::cols + 1, false));
   auto expect_text = [&](int row, int col, std::string_view text) {
     if (s.text(row, col, static_cast<int>(text.size())) != text)
-      fault(row, col, "'" + s.text(row, col, static_cast<int>(text.size())) + "' where '" + std::string(text) + "' belongs");
+      fault(row, col, std::string("'") + s.text(row, col, static_cast<int>(text.size())) + "' where '" + std::string(text) + "' belongs");
     for (int c = col; c < col + static_cast<int>(text.size()); ++c) checked[row][c] = true;
   };
   for (int row = 1; row <= golden::rows; ++row)
@@ -102,7 +102,7 @@ std::string main_screen_faults(const Session& s, Ending ending) {
   for (const ValueField& f : value_fields) {
     for (int col = f.first_col; col <= f.last_col; ++col) {
       if (value_characters.find(static_cast<char>(s.cell(f.row, col).ch)) == std::string_view::npos)
-        fault(f.row, col, "'" + s.text(f.row, col, 1) + "' in a value");
+        fault(f.row, col, std::string("'") + s.text(f.row, col, 1) + "' in a value");
       checked[f.row][col] = true;
     }
   }
@@ -125,8 +125,14 @@ std::string main_screen_faults(const Session& s, Ending ending) {
     for (int col = 1; col <= golden::cols; ++col) {
       if (checked[row][col]) continue;
       char want = expected[(row - 1) * (golden::cols + 1) + (col - 1)];
-      if (s.cell(row, col).ch != static_cast<char32_t>(want))
-        fault(row, col, "'" + s.text(row, col, 1) + "' where the design screen has '" + std::string(1, want) + "'");
+      if (s.cell(row, col).ch != static_cast<char32_t>(want)) {
+        std::string message = "'";
+        message += s.text(row, col, 1);
+        message += "' where the design screen has '";
+        message += want;
+        message += "'";
+        fault(row, col, message);
+      }
     }
   return faults;
 }

@@ -396,8 +396,8 @@ TEST(OptionDocuments, HelpListsTheFiguresTheOptionsTake) {
     } catch (const TableUsageError&) {
       is_fit_figure = false;
     }
-    const std::string name = " " + std::string(figure.name) + ",";
-    const std::string last = " " + std::string(figure.name) + " ";
+    const std::string name = std::string(" ") + std::string(figure.name) + ",";
+    const std::string last = std::string(" ") + std::string(figure.name) + " ";
     auto names = [&](std::string_view part) {
       return part.find(name) != std::string_view::npos || part.find(last) != std::string_view::npos;
     };

@@ -46,7 +46,7 @@ std::string rows_text(std::size_t rows, std::size_t faulty_row = SIZE_MAX, const
       text += faulty_line + "\n";
       continue;
     }
-    text += "r" + std::to_string(row) + "," + std::to_string(40 + row % 50) + ".5," + std::to_string(250000 + row % 7 * 10000) +
+    text += std::string("r") + std::to_string(row) + "," + std::to_string(40 + row % 50) + ".5," + std::to_string(250000 + row % 7 * 10000) +
             "\n";
   }
   return text;
@@ -65,7 +65,7 @@ TEST(SeriesReadAhead, HandsEveryCheckedRowOverInTheFilesOrder) {
   while (read_ahead.next(batch, {})) {
     for (std::size_t i = 0; i < batch.size(); ++i, ++row) {
       const StudyPoint point = batch.point(i);
-      ASSERT_EQ(point.label, "r" + std::to_string(row));
+      ASSERT_EQ(point.label, std::string("r") + std::to_string(row));
       ASSERT_EQ(point.line, static_cast<long>(row) + 2);
       ASSERT_EQ(point.index_in_block, row);
       ASSERT_EQ(point.inputs[0].value, static_cast<float>(250000 + row % 7 * 10000));  // circ_gpm, first of the inputs
@@ -114,8 +114,8 @@ TEST(SeriesReadAhead, FaultOfTheRunYieldsToALaterFaultOfTheFile) {
   const std::size_t early = batch_points + 3;  // in the second batch
   SeriesFile sound(rows_text(many_rows, early, "early,50,100000"));
   SeriesFile faulty(rows_text(many_rows, early, "early,50,100000") + "late,x,300000\n");
-  const std::string early_fault = ":" + std::to_string(early + 2) + ":10: the change takes circ_gpm to 0, which is not above 0\n";
-  const std::string late_fault = ":" + std::to_string(many_rows + 2) + ":6: 'x' is not a number for intake_temp_f\n";
+  const std::string early_fault = std::string(":") + std::to_string(early + 2) + ":10: the change takes circ_gpm to 0, which is not above 0\n";
+  const std::string late_fault = std::string(":") + std::to_string(many_rows + 2) + ":6: 'x' is not a number for intake_temp_f\n";
   const struct {
     const char* name;
     const SeriesFile& file;
@@ -183,7 +183,9 @@ TEST(SeriesReadAhead, SeriesInMemoryAsksItsInterruptOnOneThreadAtATime) {
         if (c.is_interrupted && row == many_rows / 2) throw SolveInterrupted();
         at.line = static_cast<long>(row) + 2;
         at.column = 1;
-        builder.take_field("r" + std::to_string(row), at);
+        std::string label = "r";
+        label += std::to_string(row);
+        builder.take_field(label, at);
         at.column = 2;
         builder.take_field(row + 1 == many_rows ? "x" : std::to_string(40 + row % 50), at);
         builder.end_row(at);
