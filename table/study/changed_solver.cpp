@@ -112,33 +112,35 @@ void ChangedSolver::check(const StudyPoint& point, const PointSource& source) co
 
 void ChangedSolver::solve(const StudyPoint& point, SolvedPoint& solved) const {
   base_.solve(point, solved);
-  ChangedCase changed;
   if (solved.row.has_no_solution) {
     // With no solution, no changed inputs and no changed case either: the
     // row stands for it.
+    ChangedCase changed;
     changed.solved = solved;
     solved.results.set(std::move(changed));
     return;
   }
   // The point as solved: its own inputs, then those found; the changed
-  // point: those, then the changed ones over them.
+  // point: those, then the changed ones over them. The changed case is
+  // made in its slot's room, kept from the point solved there before.
   PointInputs inputs;
   inputs.append(point.inputs);
   inputs.append(solved.found_inputs);
+  ChangedCase& held = solved.results.reuse<ChangedCase>();
+  held.solved.results.clear();
+  held.solved.found_inputs.clear();
   try {
-    changed_inputs(start_, inputs.settings(), changes_, {}, changed.inputs);
+    changed_inputs(start_, inputs.settings(), changes_, {}, held.inputs);
   } catch (const TableUsageError&) {
     // A change of a fitted input beyond its limits: no changed case.
-    changed.inputs.clear();
-    changed.solved.row = unsolved_row(point.inputs);
-    solved.results.set(std::move(changed));
+    held.inputs.clear();
+    held.solved.row = unsolved_row(point.inputs);
     return;
   }
-  inputs.append(changed.inputs);
+  inputs.append(held.inputs);
   StudyPoint changed_point = point;
   changed_point.inputs = inputs.settings();
-  changed_base_.solve(changed_point, changed.solved);
-  solved.results.set(std::move(changed));
+  changed_base_.solve(changed_point, held.solved);
 }
 
 }  // namespace corvale

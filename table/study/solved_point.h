@@ -4,9 +4,9 @@
 // columns, statuses, totals and chart figures read. No record lists the
 // solvers: a solver with a result of a new type has a slot of it.
 //
-// A slot keeps its room when emptied, so that a point solved again in the
-// same place (a batch's points are reused batch after batch) makes nothing
-// anew.
+// A slot keeps its room, and its result's, when emptied, so that a point
+// solved again in the same place (a batch's points are reused batch after
+// batch) makes nothing anew.
 #pragma once
 
 #include <algorithm>
@@ -58,16 +58,26 @@ class SolverResults {
   const T* find() const {
     const std::size_t place = result_slots::place_of<T>();
     if (place >= held_.size() || !held_[place]) return nullptr;
-    const std::optional<T>& value = static_cast<const Held<T>&>(*held_[place]).value;
-    return value ? &*value : nullptr;
+    const Held<T>& held = static_cast<const Held<T>&>(*held_[place]);
+    return held.is_set ? &held.value : nullptr;
   }
   // Sets the result of type T; returns it.
   template <class T>
   T& set(T value) {
+    T& held = reuse<T>();
+    held = std::move(value);
+    return held;
+  }
+  // The result of type T, set, as the slot holds it from the point solved
+  // there before: its room is kept, and the caller sets every field.
+  template <class T>
+  T& reuse() {
     const std::size_t place = result_slots::place_of<T>();
     if (place >= held_.size()) held_.resize(place + 1);
     if (!held_[place]) held_[place] = std::make_unique<Held<T>>();
-    return static_cast<Held<T>&>(*held_[place]).value.emplace(std::move(value));
+    Held<T>& held = static_cast<Held<T>&>(*held_[place]);
+    held.is_set = true;
+    return held.value;
   }
   // Every result gone, the room kept.
   void clear() {
@@ -83,11 +93,14 @@ class SolverResults {
   };
   template <class T>
   struct Held final : Slot {
-    std::optional<T> value;
-    void clear() override { value.reset(); }
+    T value{};
+    bool is_set = false;
+    void clear() override { is_set = false; }
     void copy_into(std::unique_ptr<Slot>& to) const override {
       if (!to) to = std::make_unique<Held<T>>();
-      static_cast<Held<T>&>(*to).value = value;
+      Held<T>& into = static_cast<Held<T>&>(*to);
+      into.is_set = is_set;
+      if (is_set) into.value = value;
     }
   };
   std::vector<std::unique_ptr<Slot>> held_;

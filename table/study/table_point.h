@@ -79,14 +79,32 @@ PlantState table_start_state(const TableRequest& request);
 // The inputs a solver sets on a point: the point's own, then those it
 // adds over them (fitted, changed, the power found), each by an append
 // that makes room for it, however many a point has.
+// A point's inputs are held in place up to `held_in_place`, and beyond
+// that on the heap: a point is solved on every solving thread, which
+// allocations would make meet in the heap.
 class PointInputs {
  public:
-  void append(std::span<const InputSetting> settings) { settings_.insert(settings_.end(), settings.begin(), settings.end()); }
-  void append(const InputSetting& setting) { settings_.push_back(setting); }
-  std::span<const InputSetting> settings() const { return settings_; }
+  static constexpr std::size_t held_in_place = 32;
+  void append(std::span<const InputSetting> settings) {
+    for (const InputSetting& setting : settings) append(setting);
+  }
+  void append(const InputSetting& setting) {
+    if (overflow_.empty() && count_ < held_in_place) {
+      in_place_[count_++] = setting;
+      return;
+    }
+    if (overflow_.empty()) overflow_.assign(in_place_.begin(), in_place_.begin() + static_cast<std::ptrdiff_t>(count_));
+    overflow_.push_back(setting);
+  }
+  std::span<const InputSetting> settings() const {
+    if (!overflow_.empty()) return overflow_;
+    return std::span<const InputSetting>(in_place_.data(), count_);
+  }
 
  private:
-  std::vector<InputSetting> settings_;
+  std::array<InputSetting, held_in_place> in_place_{};
+  std::size_t count_ = 0;
+  std::vector<InputSetting> overflow_;
 };
 
 // One pass from `start` with `swept` set on top of its inputs. The row's
