@@ -27,6 +27,7 @@
 #include "model/plant_pass.h"
 #include "model/plant_state.h"
 #include "services/nearest_name.h"
+#include "services/shown_text.h"
 
 namespace corvale {
 namespace {
@@ -156,21 +157,6 @@ constexpr Section sections[] = {
     {"fit", "The range the turbine curves were fitted to, which `beyond fit` judges."},
 };
 
-// Outside text as a message shows it: controls escaped.
-std::string shown(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7f) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02x", c);
-      out += code;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 std::string place_text(std::string_view file, const toml::source_region& at) {
   return std::string(file) + ":" + std::to_string(at.begin.line) + ":" + std::to_string(at.begin.column);
 }
@@ -249,7 +235,7 @@ bool is_table_path(std::string_view path) {
 
 std::string unknown_key(std::string_view path) {
   const std::vector<std::string_view> known = key_names();
-  return "unknown key '" + shown(path) + "'" + nearest_or(path, known, "");
+  return "unknown key '" + shown_text(path) + "'" + nearest_or(path, known, "");
 }
 
 // A key of the file, a table's or a number's, with its full path.
@@ -311,7 +297,7 @@ void read_file(PlantReading& r, const toml::table& root) {
 // A --set KEY=VALUE (or, as `option` names it, a --change-set): the VALUE
 // a decimal, as a file gives it.
 void apply_set(PlantReading& r, std::string_view assignment, std::string_view option) {
-  const std::string where = std::string(option) + " " + shown(assignment);
+  const std::string where = std::string(option) + " " + shown_text(assignment);
   const std::size_t equals = assignment.find('=');
   if (equals == std::string_view::npos) fail(where, std::string(option) + " takes KEY=VALUE");
   const std::string_view name = assignment.substr(0, equals);
@@ -322,7 +308,7 @@ void apply_set(PlantReading& r, std::string_view assignment, std::string_view op
   // overflow, which store() refuses.
   char* end = nullptr;
   const double v = text.empty() || std::isspace(static_cast<unsigned char>(text[0])) ? 0 : std::strtod(text.c_str(), &end);
-  if (!end || *end != '\0') fail(where, "'" + shown(text) + "' is not a number");
+  if (!end || *end != '\0') fail(where, "'" + shown_text(text) + "' is not a number");
   store(r, *key, v, where);
 }
 
@@ -477,11 +463,11 @@ PlantData load_plant(std::string_view path, std::span<const std::string_view> se
     return finished(r, sets, change_sets);
   }
   std::ifstream in{std::string(path), std::ios::binary};
-  if (!in) fail(shown(path), std::string("cannot be opened: ") + std::strerror(errno));
+  if (!in) fail(shown_text(path), std::string("cannot be opened: ") + std::strerror(errno));
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  if (in.bad()) fail(shown(path), std::string("cannot be read: ") + std::strerror(errno));
-  return parse_plant(bytes.str(), shown(path), sets, change_sets);
+  if (in.bad()) fail(shown_text(path), std::string("cannot be read: ") + std::strerror(errno));
+  return parse_plant(bytes.str(), shown_text(path), sets, change_sets);
 }
 
 std::string plant_number_text(const PlantKey& key, const PlantData& plant) {

@@ -7,7 +7,7 @@
 
 #include "services/nearest_name.h"
 #include "table/common/decimal_text.h"
-#include "table/common/shown_text.h"
+#include "services/shown_text.h"
 
 namespace corvale {
 namespace {
@@ -28,7 +28,7 @@ bool is_label_name(std::string_view name) {
                      [&](std::string_view label) { return equal_in_any_case(name, label); });
 }
 
-// A field's text for a message: shown on one line (table/common/shown_text.h),
+// A field's text for a message: shown on one line (services/shown_text.h),
 // cut after shown_text_bytes bytes.
 std::string escaped(std::string_view text) { return shown_text(text, shown_text_bytes); }
 

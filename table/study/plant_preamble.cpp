@@ -1,6 +1,6 @@
 #include "table/study/plant_preamble.h"
 
-#include "table/common/shown_text.h"
+#include "services/shown_text.h"
 
 namespace corvale {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "services/field_format.h"
 #include "table/common/decimal_text.h"
-#include "table/common/shown_text.h"
+#include "services/shown_text.h"
 #include "table/series/series_reader.h"
 #include "table/study/plant_preamble.h"
 

@@ -26,7 +26,7 @@
 #include "table/study/series_read_ahead.h"
 #include "table/series/series_input.h"
 #include "table/series/series_reader.h"
-#include "table/common/shown_text.h"
+#include "services/shown_text.h"
 #include "table/study/sweep_points.h"
 #include "table/study/table_columns.h"
 #include "table/study/table_csv.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "table/common/shown_text.h"
+#include "services/shown_text.h"
 #include "table/study/row_status.h"
 
 namespace corvale {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "table/common/shown_text.h"
+#include "services/shown_text.h"
 #include "tests/table/chart_reading.h"
 #include "tests/table/table_runs.h"
 

@@ -1,7 +1,7 @@
 // Text from outside the program as a message or the text table shows it:
 // one line, no byte a terminal acts on, every byte told, text in any
 // language as written.
-#include "table/common/shown_text.h"
+#include "services/shown_text.h"
 
 #include <gtest/gtest.h>
 

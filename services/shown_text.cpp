@@ -1,4 +1,4 @@
-#include "table/common/shown_text.h"
+#include "services/shown_text.h"
 
 namespace corvale {
 namespace {
