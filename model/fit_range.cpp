@@ -10,8 +10,10 @@
 #include "model/fit_range.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <vector>
+#include <cstddef>
+#include <utility>
 
 namespace corvale {
 namespace {
@@ -33,14 +35,19 @@ double quartic(const Coefficients& c, double x) { return (((c[4] * x + c[3]) * x
 double slope(const Coefficients& c, double x) { return ((4 * c[4] * x + 3 * c[3]) * x + 2 * c[2]) * x + c[1]; }
 
 // Real roots of a x^2 + b x + c, in any order; a line when a is 0.
-std::vector<double> quadratic_roots(double a, double b, double c) {
-  if (a == 0) return b == 0 ? std::vector<double>{} : std::vector<double>{-c / b};
+struct Roots {
+  std::array<double, 2> at{};
+  std::size_t count = 0;
+};
+
+Roots quadratic_roots(double a, double b, double c) {
+  if (a == 0) return b == 0 ? Roots{} : Roots{{-c / b}, 1};
   const double discriminant = b * b - 4 * a * c;
   if (discriminant < 0) return {};
   // The root formed without cancellation, and the other from the product.
   const double q = -0.5 * (b + std::copysign(std::sqrt(discriminant), b));
-  if (q == 0) return {0.0};
-  return {q / a, c / q};
+  if (q == 0) return {{0.0}, 1};
+  return {{q / a, c / q}, 2};
 }
 
 // The root of q' on [a, b], where q' is monotone and changes sign.
@@ -55,13 +62,17 @@ double slope_root(const Coefficients& c, double a, double b) {
 }
 
 double peak_of(const Coefficients& c, double lo, double hi) {
-  // Ends of the pieces on which q' is monotone.
-  std::vector<double> ends{lo, hi};
-  for (double x : quadratic_roots(12 * c[4], 6 * c[3], 2 * c[2]))
-    if (x > lo && x < hi) ends.push_back(x);
-  std::sort(ends.begin(), ends.end());
+  // Ends of the pieces on which q' is monotone: the interval's, and in
+  // between, in order, the turning points of q' inside it.
+  const Roots turns = quadratic_roots(12 * c[4], 6 * c[3], 2 * c[2]);
+  std::array<double, 4> ends{lo};
+  std::size_t end_count = 1;
+  for (std::size_t i = 0; i < turns.count; ++i)
+    if (turns.at[i] > lo && turns.at[i] < hi) ends[end_count++] = turns.at[i];
+  if (end_count == 3 && ends[2] < ends[1]) std::swap(ends[1], ends[2]);
+  ends[end_count++] = hi;
   double peak = std::max(quartic(c, lo), quartic(c, hi));
-  for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
+  for (std::size_t i = 0; i + 1 < end_count; ++i) {
     const double a = ends[i], b = ends[i + 1];
     peak = std::max(peak, quartic(c, a));
     if ((slope(c, a) < 0) != (slope(c, b) < 0)) peak = std::max(peak, quartic(c, slope_root(c, a, b)));
