@@ -112,7 +112,9 @@ void ParallelSolve::work(std::size_t thread) {
 }
 
 // Takes the batch's next points and solves them, until none is left
-// before the end or before the first point whose solve threw. Points are
+// before the end or before the first point whose solve threw. A point
+// that repeats one before it is skipped: the thread that solves the first
+// gives each of its repeats a copy and makes their rows, in order. Points are
 // taken a run at a time, each run a share of those left (half of them
 // spread over the threads), so that the threads meet at the counter seldom
 // while many points are left and are handed the last points one by one.
@@ -131,14 +133,24 @@ void ParallelSolve::solve_taken(Slot& slot, PointBatch& batch, std::size_t threa
       end = std::min(end, at + std::max<std::size_t>(1, (batch.size() - at) / (2 * thread_count)));
     } while (!slot.next_point.compare_exchange_weak(at, end, std::memory_order_relaxed));
     for (; at < end && at < slot.first_failed.load(std::memory_order_relaxed); ++at) {
+      // A point that repeats one before it is solved with that one.
+      if (batch.first_of(at) != at) continue;
+      std::size_t failing = at;
       try {
         const StudyPoint point = batch.point(at);
         solver_.solve(point, batch.solved(at));
         if (finish_) finish_(thread, point, batch.solved(at), batch.row_bytes(at));
+        for (std::size_t repeat = batch.next_repeat(at); repeat != PointBatch::no_repeat;
+             repeat = batch.next_repeat(repeat)) {
+          if (repeat >= slot.first_failed.load(std::memory_order_relaxed)) break;
+          failing = repeat;
+          batch.solved(repeat) = batch.solved(at);
+          if (finish_) finish_(thread, batch.point(repeat), batch.solved(repeat), batch.row_bytes(repeat));
+        }
       } catch (...) {
         std::lock_guard<std::mutex> hold(lock_);
-        if (at < slot.first_failed.load(std::memory_order_relaxed)) {
-          slot.first_failed.store(at, std::memory_order_relaxed);
+        if (failing < slot.first_failed.load(std::memory_order_relaxed)) {
+          slot.first_failed.store(failing, std::memory_order_relaxed);
           slot.failure = std::current_exception();
         }
       }

@@ -14,7 +14,11 @@
 // (what a solver remembers, the highest power's answers, is exact), so
 // which thread solved it changes nothing in it; the sinks then take the
 // points on the calling thread in their order, and the table is the same
-// for every number of jobs.
+// for every number of jobs. A point that repeats one before it in its
+// batch (point_batch.h) is solved once: the thread that solves the first
+// copies its solution into each repeat, and makes each one's row, so that
+// a series that repeats its conditions is not solved hour by hour, and
+// no two threads ever solve the same point of a batch.
 //
 // With one job no thread is started: the calling thread solves the points
 // one after another. Workers are started once, live as long as the object,

@@ -9,9 +9,17 @@
 // cleared, and a solution beside each once it is to be solved. A batch
 // holds at most batch_points points, so a study of a million rows is
 // solved a few thousand at a time in memory that does not grow with it.
+//
+// A batch also knows which of its points repeat one before them: the same
+// inputs in the same order, each set to the same value bit for bit, and
+// the same targets. Such points have the same solution (a solve depends on
+// nothing else), and an hourly series repeats its conditions often (the
+// example year's 8,760 hours hold 211 temperatures), so each is solved
+// once and its repeats are given a copy (parallel_solve.h).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,6 +57,13 @@ class PointBatch {
   SolvedPoint& solved(std::size_t at) { return solved_[at]; }
   // Point `at`'s row as its solving thread made it (parallel_solve.h).
   std::string& row_bytes(std::size_t at) { return row_bytes_[at]; }
+  // The batch's first point that point `at` repeats; `at` when it
+  // repeats none before it.
+  std::size_t first_of(std::size_t at) const { return repeats_[at].first; }
+  // The next point after `at` that repeats the same first point; no_repeat
+  // when none does.
+  std::size_t next_repeat(std::size_t at) const { return repeats_[at].next; }
+  static constexpr std::size_t no_repeat = SIZE_MAX;
 
  private:
   // Where a point's parts stand in the batch's arrays.
@@ -71,6 +86,18 @@ class PointBatch {
   std::vector<long> columns_;         // every point's, one after another
   std::vector<float> targets_;        // every point's, one after another
   std::string labels_;                // every point's, one after another
+  // Where a point stands among those it repeats or that repeat it.
+  struct Repeat {
+    std::uint64_t hash;  // of its inputs and targets
+    std::size_t first;   // the first point it repeats; itself when none
+    std::size_t next;    // the next point that repeats the same one; no_repeat: none
+    std::size_t last;    // a first point's last repeat so far; itself when none
+  };
+  bool is_same_point(std::size_t a, std::size_t b) const;
+
+  std::vector<Repeat> repeats_;            // one per point
+  std::vector<std::uint32_t> first_table_;  // the first points by their hash: place + 1, 0 for none
+  std::size_t first_count_ = 0;             // first points in first_table_
   std::vector<SolvedPoint> solved_;   // one per point; kept beyond size() for the next points
   std::vector<std::string> row_bytes_;  // one per point, as solved_
 };

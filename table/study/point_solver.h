@@ -10,7 +10,9 @@
 // slot of its own type beside the point's row (solved_point.h). It checks
 // every point before anything is printed (so that a point it cannot solve
 // is an error, not half a table), and solves a point into a SolvedPoint. A
-// point's solution depends on that point alone: the one state a solver
+// point's solution depends on its inputs and targets alone (never on its
+// label, hours or place), so that a point that repeats another is solved
+// once (point_batch.h); and on nothing else either: the one state a solver
 // keeps between points, the highest power's memory of answers, is the
 // run's, handed to the solver when the chain is built, and gives each
 // point the answer its own search would; it is shared, behind its locks,

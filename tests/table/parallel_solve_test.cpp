@@ -1,12 +1,14 @@
 // Points solved a batch at a time on several threads: a batch keeps its
 // own copy of each point after the source has moved on, every point is
-// solved into its own solution whatever the number of threads, and a solve
-// that throws on a worker comes back to the calling thread as the first
-// failure in the batch's order, with every point before it solved.
+// solved into its own solution whatever the number of threads (a point
+// that repeats one before it solved once, its solution copied), and a
+// solve that throws on a worker comes back to the calling thread as the
+// first failure in the batch's order, with every point before it solved.
 #include "table/study/parallel_solve.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,9 +32,11 @@ struct ExpectedPoint {
 
 ExpectedPoint expected_point(std::size_t at) {
   ExpectedPoint p{{}, "p" + std::to_string(at * 37), static_cast<double>(at) + 0.5, at % 7, static_cast<long>(at) + 2, {}};
-  // From none to two inputs, so that the points' parts are of unequal sizes.
-  if (at % 3 > 0) p.inputs.push_back({&input_named("intake_temp_f"), static_cast<float>(at)});
-  if (at % 3 > 1) p.inputs.push_back({&input_named("circ_gpm"), static_cast<float>(at * 10)});
+  // From one to three inputs, so that the points' parts are of unequal
+  // sizes; each point its own (none repeats another).
+  p.inputs.push_back({&input_named("intake_temp_f"), static_cast<float>(at)});
+  if (at % 3 > 0) p.inputs.push_back({&input_named("circ_gpm"), static_cast<float>(at * 10)});
+  if (at % 3 > 1) p.inputs.push_back({&input_named("cleanliness"), static_cast<float>(at % 5) / 10});
   for (std::size_t i = 0; i < p.inputs.size(); ++i) p.input_columns.push_back(static_cast<long>(at + i));
   return p;
 }
@@ -256,6 +260,163 @@ TEST(ParallelSolve, InterruptStopsTheBatchAndTheNextStartsAfresh) {
       EXPECT_EQ(batch.size(), batch_points);
       expect_solved(batch, batch_points);
     }
+  }
+}
+
+// Which points repeat one before them: the same inputs in the same order
+// with the same bits, and the same targets. Each repeat names the first,
+// and the first's repeats follow one another in the batch's order.
+TEST(PointBatch, FindsThePointsThatRepeatOneBeforeThem) {
+  const OperatorInput* intake = &input_named("intake_temp_f");
+  const OperatorInput* circ = &input_named("circ_gpm");
+  const OperatorInput* clean = &input_named("cleanliness");
+  struct Case {
+    std::vector<InputSetting> inputs;
+    std::vector<float> targets;
+    std::size_t first;  // the point it repeats; itself when none
+  };
+  const Case cases[] = {
+      {{{intake, 50}}, {}, 0},
+      {{{intake, 60}}, {}, 1},
+      {{{intake, 50}}, {}, 0},
+      {{{intake, 50}, {circ, 300000}}, {}, 3},
+      {{{circ, 300000}, {intake, 50}}, {}, 4},  // the same values set in another order
+      {{{clean, 0.0f}}, {}, 5},
+      {{{clean, -0.0f}}, {}, 6},  // equal, not the same bits
+      {{{intake, 50}}, {1.5f}, 7},
+      {{{intake, 50}}, {1.5f}, 7},
+      {{{intake, 50}}, {}, 0},
+      {{}, {}, 10},
+      {{}, {}, 10},
+      {{{intake, 50}, {circ, 300000}}, {}, 3},
+  };
+  PointBatch batch;
+  for (std::size_t round = 0; round < 2; ++round) {  // the second after clear(), from an empty table
+    SCOPED_TRACE("round " + std::to_string(round));
+    batch.clear();
+    for (std::size_t at = 0; at < std::size(cases); ++at) {
+      StudyPoint point;
+      point.inputs = cases[at].inputs;
+      point.targets = cases[at].targets;
+      point.line = static_cast<long>(at);
+      batch.add(point);
+    }
+    std::vector<std::size_t> last_repeat(std::size(cases), PointBatch::no_repeat);
+    for (std::size_t at = 0; at < std::size(cases); ++at) {
+      SCOPED_TRACE("point " + std::to_string(at));
+      EXPECT_EQ(batch.first_of(at), cases[at].first);
+      // The next repeat of the same first point, found by looking ahead.
+      std::size_t next = PointBatch::no_repeat;
+      for (std::size_t later = at + 1; later < std::size(cases) && next == PointBatch::no_repeat; ++later)
+        if (cases[later].first == cases[at].first && later != cases[later].first) next = later;
+      EXPECT_EQ(batch.next_repeat(at), next);
+    }
+  }
+  // Cut before a repeat, a point kept names none beyond the end.
+  batch.cut(9);
+  EXPECT_EQ(batch.next_repeat(2), PointBatch::no_repeat);
+  EXPECT_EQ(batch.next_repeat(0), 2u);
+}
+
+// A source of points that set intake_temp_f to value_of(at), each with a
+// label of its own ("p" and its place).
+class ValueSource final : public PointSource {
+ public:
+  ValueSource(std::size_t count, float (*value_of)(std::size_t)) : count_(count), value_of_(value_of) {}
+  void rewind() override { next_ = 0; }
+  bool next(StudyPoint& point) override {
+    if (next_ == count_) return false;
+    const std::size_t at = next_++;
+    setting_ = {&input_named("intake_temp_f"), value_of_(at)};
+    label_ = "p" + std::to_string(at);
+    point = StudyPoint{std::span(&setting_, 1), label_, 1, 0, static_cast<long>(at) + 2, {}};
+    return true;
+  }
+  std::string place(const StudyPoint&, const OperatorInput&) const override { return "the point"; }
+
+ private:
+  std::size_t count_;
+  float (*value_of_)(std::size_t);
+  std::size_t next_ = 0;
+  InputSetting setting_{};
+  std::string label_;
+};
+
+// Counts its solves, and throws for the value it is given.
+class CountingSolver final : public PointSolver {
+ public:
+  explicit CountingSolver(float throwing_value = -1) : throwing_value_(throwing_value) {}
+  void solve(const StudyPoint& point, SolvedPoint& solved) const override {
+    const float value = point.inputs[0].value;
+    if (value == throwing_value_) throw std::runtime_error("solve of " + std::to_string(value));
+    solved.row = TableRow{};
+    solved.row.figures[0] = value;
+    solved.row.figures[1] = static_cast<float>(++solves_);
+  }
+  std::size_t solves() const { return solves_; }
+
+ private:
+  float throwing_value_;
+  mutable std::atomic<std::size_t> solves_{0};
+};
+
+// The first 200 points repeat 50 values, the next 800 are new, and those
+// after them repeat those 800 again.
+float repeating_then_new(std::size_t at) {
+  if (at < 200) return static_cast<float>(at % 50);
+  return static_cast<float>(at < 1000 ? at : 200 + at % 800);
+}
+
+// A point that repeats one before it in its batch is solved once: each
+// repeat has the first's solution (its solve's number too) and a row made
+// from its own point, whatever the threads; the next batch solves its
+// first points again.
+TEST(ParallelSolve, PointThatRepeatsOneBeforeItIsSolvedOnceAndGivenItsSolution) {
+  const auto every_97th = [](std::size_t at) { return static_cast<float>(at % 97); };
+  for (int jobs : {1, 3, 8}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    const CountingSolver solver;
+    ParallelSolve solving(solver, jobs, [](std::size_t, const StudyPoint& point, const SolvedPoint& solved,
+                                           std::string& bytes) {
+      bytes = std::string(point.label) + "=" + std::to_string(static_cast<long>(solved.row.figures[0]));
+    });
+    ValueSource source(batch_points + 500, every_97th);
+    PointBatch batch;
+    std::size_t first = 0, batches = 0;
+    while (fill_batch(source, batch)) {
+      ASSERT_EQ(solving.solve(batch), nullptr);
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        const std::size_t at = first + i;
+        ASSERT_EQ(batch.solved(i).row.figures[0], every_97th(at)) << "point " << at;
+        ASSERT_EQ(batch.solved(i).row.figures[1], batch.solved(batch.first_of(i)).row.figures[1]) << "point " << at;
+        ASSERT_EQ(batch.row_bytes(i), "p" + std::to_string(at) + "=" + std::to_string(at % 97)) << "point " << at;
+      }
+      first += batch.size();
+      ++batches;
+      EXPECT_EQ(solver.solves(), 97 * batches);
+    }
+    EXPECT_EQ(first, batch_points + 500);
+  }
+}
+
+// A point whose solve throws, after repeats of points before it: the
+// batch is cut to the points before it, each repeat with its first's
+// solution, and its failure comes back; its own repeats after it are
+// never solved.
+TEST(ParallelSolve, FailureAfterRepeatsCutsTheBatchAtItsFirstOccurrence) {
+  for (int jobs : {1, 3, 8}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    const CountingSolver solver(300);
+    ParallelSolve solving(solver, jobs);
+    ValueSource source(batch_points, repeating_then_new);
+    PointBatch batch;
+    ASSERT_TRUE(fill_batch(source, batch));
+    const std::exception_ptr failure = solving.solve(batch);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_THROW(std::rethrow_exception(failure), std::runtime_error);
+    ASSERT_EQ(batch.size(), 300u);
+    for (std::size_t at = 0; at < batch.size(); ++at)
+      ASSERT_EQ(batch.solved(at).row.figures[0], repeating_then_new(at)) << "point " << at;
   }
 }
 
