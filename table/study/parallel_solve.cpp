@@ -15,7 +15,7 @@ int default_solve_jobs() {
 }
 
 ParallelSolve::ParallelSolve(const PointSolver& solver, int jobs, PointFinish finish)
-    : solver_(solver), finish_(std::move(finish)) {
+    : solver_(solver), finish_(std::move(finish)), sets_repeats_apart_(solver.solves_in_order()) {
   const std::size_t wanted = static_cast<std::size_t>(std::max(jobs, 1) - 1);
   if (wanted == 0) return;
   // The room is held, as address space only, while the workers start, so
@@ -114,7 +114,8 @@ void ParallelSolve::work(std::size_t thread) {
 // Takes the batch's next points and solves them, until none is left
 // before the end or before the first point whose solve threw. A point
 // that repeats one before it is skipped: the thread that solves the first
-// gives each of its repeats a copy and makes their rows, in order. Points are
+// makes their rows from its solution, in order (and gives each a copy of
+// its own first, when the solver goes on to change each point's). Points are
 // taken a run at a time, each run a share of those left (half of them
 // spread over the threads), so that the threads meet at the counter seldom
 // while many points are left and are handed the last points one by one.
@@ -144,7 +145,7 @@ void ParallelSolve::solve_taken(Slot& slot, PointBatch& batch, std::size_t threa
              repeat = batch.next_repeat(repeat)) {
           if (repeat >= slot.first_failed.load(std::memory_order_relaxed)) break;
           failing = repeat;
-          batch.solved(repeat) = batch.solved(at);
+          if (sets_repeats_apart_) batch.set_apart(repeat);
           if (finish_) finish_(thread, batch.point(repeat), batch.solved(repeat), batch.row_bytes(repeat));
         }
       } catch (...) {

@@ -15,10 +15,11 @@
 // which thread solved it changes nothing in it; the sinks then take the
 // points on the calling thread in their order, and the table is the same
 // for every number of jobs. A point that repeats one before it in its
-// batch (point_batch.h) is solved once: the thread that solves the first
-// copies its solution into each repeat, and makes each one's row, so that
-// a series that repeats its conditions is not solved hour by hour, and
-// no two threads ever solve the same point of a batch.
+// batch (point_batch.h) is solved once: its repeats read the first's
+// solution (a copy of their own when the solver goes on to change each
+// point's in order), and the thread that solves the first makes each
+// one's row, so that a series that repeats its conditions is not solved
+// hour by hour, and no two threads ever solve the same point of a batch.
 //
 // With one job no thread is started: the calling thread solves the points
 // one after another. Workers are started once, live as long as the object,
@@ -135,6 +136,7 @@ class ParallelSolve {
 
   const PointSolver& solver_;
   PointFinish finish_;
+  bool sets_repeats_apart_;  // the solver changes each point's solution in order: a repeat needs its own
   std::vector<std::thread> workers_;
   std::mutex lock_;
   std::condition_variable batch_ready_;  // points to solve, or the end

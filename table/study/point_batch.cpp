@@ -67,7 +67,7 @@ void PointBatch::add(const StudyPoint& point) {
   // table of first points (beyond a batch's points, none: the table would
   // fill).
   const std::size_t at = repeats_.size();
-  repeats_.push_back(Repeat{point_hash(point), at, no_repeat, at});
+  repeats_.push_back(Repeat{point_hash(point), at, no_repeat, at, false});
   Repeat& added = repeats_.back();
   if (first_count_ >= batch_points) return;
   if (first_table_.empty()) first_table_.assign(first_table_size, 0u);
@@ -91,6 +91,13 @@ void PointBatch::add(const StudyPoint& point) {
 void PointBatch::make_room_for_solutions() {
   if (solved_.size() < places_.size()) solved_.resize(places_.size());
   if (row_bytes_.size() < places_.size()) row_bytes_.resize(places_.size());
+}
+
+void PointBatch::set_apart(std::size_t at) {
+  const std::size_t first = repeats_[at].first;
+  if (first == at) return;
+  solved_[at] = solved_[first];
+  repeats_[at].has_own = true;
 }
 
 void PointBatch::swap_points(PointBatch& other) {

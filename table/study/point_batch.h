@@ -15,7 +15,7 @@
 // the same targets. Such points have the same solution (a solve depends on
 // nothing else), and an hourly series repeats its conditions often (the
 // example year's 8,760 hours hold 211 temperatures), so each is solved
-// once and its repeats are given a copy (parallel_solve.h).
+// once, and its repeats read its solution (parallel_solve.h).
 #pragma once
 
 #include <cstddef>
@@ -53,8 +53,12 @@ class PointBatch {
   bool is_full() const { return size() == batch_points; }
   // Point `at`, as its source gave it; its views last until clear().
   StudyPoint point(std::size_t at) const;
-  // Point `at`'s solution, once make_room_for_solutions() has been called.
-  SolvedPoint& solved(std::size_t at) { return solved_[at]; }
+  // Point `at`'s solution, once make_room_for_solutions() has been called:
+  // a repeat's is its first's, unless set_apart() gave it its own.
+  SolvedPoint& solved(std::size_t at) { return solved_[repeats_[at].has_own ? at : repeats_[at].first]; }
+  // Gives repeat `at` a solution of its own, a copy of its first's, for a
+  // solver that changes each point's after it is solved (in order).
+  void set_apart(std::size_t at);
   // Point `at`'s row as its solving thread made it (parallel_solve.h).
   std::string& row_bytes(std::size_t at) { return row_bytes_[at]; }
   // The batch's first point that point `at` repeats; `at` when it
@@ -92,6 +96,7 @@ class PointBatch {
     std::size_t first;   // the first point it repeats; itself when none
     std::size_t next;    // the next point that repeats the same one; no_repeat: none
     std::size_t last;    // a first point's last repeat so far; itself when none
+    bool has_own;        // set apart: a repeat with a solution of its own
   };
   bool is_same_point(std::size_t a, std::size_t b) const;
 

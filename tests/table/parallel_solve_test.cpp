@@ -342,10 +342,13 @@ class ValueSource final : public PointSource {
   std::string label_;
 };
 
-// Counts its solves, and throws for the value it is given.
+// Counts its solves, and throws for the value it is given; it may solve
+// in order too (and so change each point's solution after it is solved).
 class CountingSolver final : public PointSolver {
  public:
-  explicit CountingSolver(float throwing_value = -1) : throwing_value_(throwing_value) {}
+  explicit CountingSolver(float throwing_value = -1, bool solves_in_order = false)
+      : throwing_value_(throwing_value), solves_in_order_(solves_in_order) {}
+  bool solves_in_order() const override { return solves_in_order_; }
   void solve(const StudyPoint& point, SolvedPoint& solved) const override {
     const float value = point.inputs[0].value;
     if (value == throwing_value_) throw std::runtime_error("solve of " + std::to_string(value));
@@ -357,6 +360,7 @@ class CountingSolver final : public PointSolver {
 
  private:
   float throwing_value_;
+  bool solves_in_order_;
   mutable std::atomic<std::size_t> solves_{0};
 };
 
@@ -370,12 +374,14 @@ float repeating_then_new(std::size_t at) {
 // A point that repeats one before it in its batch is solved once: each
 // repeat has the first's solution (its solve's number too) and a row made
 // from its own point, whatever the threads; the next batch solves its
-// first points again.
+// first points again. A solver that solves in order as well gives each
+// repeat a copy of its own, to change.
 TEST(ParallelSolve, PointThatRepeatsOneBeforeItIsSolvedOnceAndGivenItsSolution) {
   const auto every_97th = [](std::size_t at) { return static_cast<float>(at % 97); };
-  for (int jobs : {1, 3, 8}) {
-    SCOPED_TRACE("jobs " + std::to_string(jobs));
-    const CountingSolver solver;
+  for (int jobs : {1, 3, 8})
+  for (bool in_order : {false, true}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs) + (in_order ? ", in order" : ""));
+    const CountingSolver solver(-1, in_order);
     ParallelSolve solving(solver, jobs, [](std::size_t, const StudyPoint& point, const SolvedPoint& solved,
                                            std::string& bytes) {
       bytes = std::string(point.label) + "=" + std::to_string(static_cast<long>(solved.row.figures[0]));
@@ -390,6 +396,8 @@ TEST(ParallelSolve, PointThatRepeatsOneBeforeItIsSolvedOnceAndGivenItsSolution) 
         ASSERT_EQ(batch.solved(i).row.figures[0], every_97th(at)) << "point " << at;
         ASSERT_EQ(batch.solved(i).row.figures[1], batch.solved(batch.first_of(i)).row.figures[1]) << "point " << at;
         ASSERT_EQ(batch.row_bytes(i), "p" + std::to_string(at) + "=" + std::to_string(at % 97)) << "point " << at;
+        ASSERT_EQ(&batch.solved(i) == &batch.solved(batch.first_of(i)), !in_order || batch.first_of(i) == i)
+            << "point " << at;
       }
       first += batch.size();
       ++batches;
