@@ -62,7 +62,19 @@ void ParallelSolve::start(PointBatch& batch) {
     slot.first_failed.store(batch.size(), std::memory_order_relaxed);
     slot.next_point.store(0, std::memory_order_relaxed);
   }
-  if (!workers_.empty()) batch_ready_.notify_all();
+  // A batch with points enough for every thread wakes them all; a smaller
+  // one wakes one worker, and the threads that take its points wake the
+  // others one at a time while points are left.
+  if (batch.first_count() >= threads() * points_to_wake_all)
+    batch_ready_.notify_all();
+  else
+    wake_one();
+}
+
+void ParallelSolve::wake_one() {
+  if (sleeping_.load(std::memory_order_relaxed) == 0) return;
+  if (is_waking_.exchange(true, std::memory_order_relaxed)) return;
+  batch_ready_.notify_one();
 }
 
 ParallelSolve::Slot& ParallelSolve::slot_of(const PointBatch& batch) {
@@ -100,7 +112,12 @@ void ParallelSolve::work(std::size_t thread) {
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
     Slot* slot = nullptr;
-    batch_ready_.wait(hold, [&] { return is_ending_ || (slot = slot_with_points()) != nullptr; });
+    while (!is_ending_ && (slot = slot_with_points()) == nullptr) {
+      sleeping_.fetch_add(1, std::memory_order_relaxed);
+      batch_ready_.wait(hold);
+      sleeping_.fetch_sub(1, std::memory_order_relaxed);
+      is_waking_.store(false, std::memory_order_relaxed);
+    }
     if (is_ending_) return;
     PointBatch& batch = *slot->batch;
     ++slot->workers_busy;
@@ -133,6 +150,7 @@ void ParallelSolve::solve_taken(Slot& slot, PointBatch& batch, std::size_t threa
       if (at >= end) return;
       end = std::min(end, at + std::max<std::size_t>(1, (batch.size() - at) / (2 * thread_count)));
     } while (!slot.next_point.compare_exchange_weak(at, end, std::memory_order_relaxed));
+    if (end < slot.first_failed.load(std::memory_order_relaxed)) wake_one();
     for (; at < end && at < slot.first_failed.load(std::memory_order_relaxed); ++at) {
       // A point that repeats one before it is solved with that one.
       if (batch.first_of(at) != at) continue;

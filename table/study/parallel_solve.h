@@ -24,7 +24,12 @@
 // With one job no thread is started: the calling thread solves the points
 // one after another. Workers are started once, live as long as the object,
 // and wait for the next batch in between (cheaper than threads started for
-// each batch). The run makes them only to solve its rows: the chart's file
+// each batch). A batch with points enough to keep every thread busy wakes
+// them all at once; a smaller one (an hourly series whose repeats leave a
+// few hundred points to solve, many of them already searched) wakes one
+// worker, and each thread that takes a run of its points with more left
+// wakes one more, one wake in flight at a time: a batch draws in the
+// threads its work keeps busy, not every thread for a handful of points. The run makes them only to solve its rows: the chart's file
 // is made before them, and renamed, and its drawing process forked, after
 // they have ended.
 //
@@ -65,6 +70,10 @@ namespace corvale {
 // The jobs of a run that names none: one per processor, at least 1, at
 // most max_solve_jobs.
 int default_solve_jobs();
+
+// The points (that repeat none) per thread of a batch that wakes every
+// worker at once.
+constexpr std::size_t points_to_wake_all = 64;
 
 // The memory the run keeps besides its workers' stacks.
 constexpr std::size_t solve_room_bytes = std::size_t{32} << 20;
@@ -129,6 +138,8 @@ class ParallelSolve {
   };
 
   void work(std::size_t thread);
+  // Wakes one sleeping worker, unless none sleeps or one is being woken.
+  void wake_one();
   // The slot started first of those with points not yet taken; null: none. Under lock_.
   Slot* slot_with_points();
   Slot& slot_of(const PointBatch& batch);
@@ -145,6 +156,10 @@ class ParallelSolve {
   // Under lock_:
   std::uint64_t batches_started_ = 0;  // batches handed to the workers so far
   bool is_ending_ = false;             // the workers are to return
+  // Workers waiting for points, and whether one has been woken and has not
+  // yet woken (changed under lock_, read without it).
+  std::atomic<std::size_t> sleeping_{0};
+  std::atomic<bool> is_waking_{false};
 };
 
 }  // namespace corvale

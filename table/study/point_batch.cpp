@@ -43,6 +43,7 @@ void PointBatch::clear() {
   repeats_.clear();
   if (first_count_ > 0) std::fill(first_table_.begin(), first_table_.end(), 0u);
   first_count_ = 0;
+  firsts_ = 0;
 }
 
 bool PointBatch::is_same_point(std::size_t a, std::size_t b) const {
@@ -69,13 +70,17 @@ void PointBatch::add(const StudyPoint& point) {
   const std::size_t at = repeats_.size();
   repeats_.push_back(Repeat{point_hash(point), at, no_repeat, at, false});
   Repeat& added = repeats_.back();
-  if (first_count_ >= batch_points) return;
+  if (first_count_ >= batch_points) {
+    ++firsts_;
+    return;
+  }
   if (first_table_.empty()) first_table_.assign(first_table_size, 0u);
   for (std::size_t slot = added.hash & (first_table_size - 1);; slot = (slot + 1) & (first_table_size - 1)) {
     const std::uint32_t held = first_table_[slot];
     if (held == 0) {
       first_table_[slot] = static_cast<std::uint32_t>(at + 1);
       ++first_count_;
+      ++firsts_;
       return;
     }
     Repeat& first = repeats_[held - 1];
@@ -109,6 +114,7 @@ void PointBatch::swap_points(PointBatch& other) {
   repeats_.swap(other.repeats_);
   first_table_.swap(other.first_table_);
   std::swap(first_count_, other.first_count_);
+  std::swap(firsts_, other.firsts_);
 }
 
 // The points cut off take their place among the repeats with them: a

@@ -68,6 +68,8 @@ class PointBatch {
   // when none does.
   std::size_t next_repeat(std::size_t at) const { return repeats_[at].next; }
   static constexpr std::size_t no_repeat = SIZE_MAX;
+  // The points that repeat none before them: those that are solved.
+  std::size_t first_count() const { return firsts_; }
 
  private:
   // Where a point's parts stand in the batch's arrays.
@@ -103,6 +105,7 @@ class PointBatch {
   std::vector<Repeat> repeats_;            // one per point
   std::vector<std::uint32_t> first_table_;  // the first points by their hash: place + 1, 0 for none
   std::size_t first_count_ = 0;             // first points in first_table_
+  std::size_t firsts_ = 0;                  // points that repeat none
   std::vector<SolvedPoint> solved_;   // one per point; kept beyond size() for the next points
   std::vector<std::string> row_bytes_;  // one per point, as solved_
 };
