@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -81,8 +82,8 @@ void ParallelSolve::start(PointBatch& batch) {
     slot.next_point.store(0, std::memory_order_relaxed);
   }
   // A batch with points enough for every thread wakes them all; a smaller
-  // one wakes one worker, and the threads that take its points wake the
-  // others one at a time while points are left.
+  // one wakes one worker, and the threads that solve its points wake
+  // others, one at a time, while the points left are worth them.
   if (batch.first_count() >= threads() * points_to_wake_all)
     batch_ready_.notify_all();
   else
@@ -168,7 +169,8 @@ void ParallelSolve::solve_taken(Slot& slot, PointBatch& batch, std::size_t threa
       if (at >= end) return;
       end = std::min(end, at + std::max<std::size_t>(1, (batch.size() - at) / (2 * thread_count)));
     } while (!slot.next_point.compare_exchange_weak(at, end, std::memory_order_relaxed));
-    if (end < slot.first_failed.load(std::memory_order_relaxed)) wake_one();
+    const std::size_t run_from = at;
+    const auto run_start = std::chrono::steady_clock::now();
     for (; at < end && at < slot.first_failed.load(std::memory_order_relaxed); ++at) {
       // A point that repeats one before it is solved with that one.
       if (batch.first_of(at) != at) continue;
@@ -199,7 +201,22 @@ void ParallelSolve::solve_taken(Slot& slot, PointBatch& batch, std::size_t threa
       }
     }
     at = slot.next_point.load(std::memory_order_relaxed);
+    wake_for(slot, at, std::chrono::steady_clock::now() - run_start, end - run_from);
   }
+}
+
+// The run just solved, `run_points` points in `run_time`, tells what a
+// point of the batch takes; the points left (from `next` on) are worth
+// one more thread when each of the threads would still have thread_grain
+// of them.
+void ParallelSolve::wake_for(const Slot& slot, std::size_t next, std::chrono::steady_clock::duration run_time,
+                             std::size_t run_points) {
+  const std::size_t end = slot.first_failed.load(std::memory_order_relaxed);
+  if (next >= end || run_points == 0) return;
+  const std::size_t awake = workers_.size() - std::min(workers_.size(), sleeping_.load(std::memory_order_relaxed)) + 1;
+  const auto left = run_time / static_cast<std::chrono::steady_clock::rep>(run_points) *
+                    static_cast<std::chrono::steady_clock::rep>(end - next);
+  if (left >= thread_grain * static_cast<std::chrono::steady_clock::rep>(awake + 1)) wake_one();
 }
 
 }  // namespace corvale

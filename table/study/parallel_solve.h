@@ -25,11 +25,15 @@
 // one after another. Workers are started once, live as long as the object,
 // and wait for the next batch in between (cheaper than threads started for
 // each batch). A batch with points enough to keep every thread busy wakes
-// them all at once; a smaller one (an hourly series whose repeats leave a
+// them all at once. A smaller one (an hourly series whose repeats leave a
 // few hundred points to solve, many of them already searched) wakes one
-// worker, and each thread that takes a run of its points with more left
-// wakes one more, one wake in flight at a time: a batch draws in the
-// threads its work keeps busy, not every thread for a handful of points. The run makes them only to solve its rows: the chart's file
+// worker, and each thread, once it has solved a run of the batch's points,
+// wakes one more when the points left, at the time the run took a point,
+// would still give every thread, the new one among them, thread_grain of
+// work; one wake is in flight at a time. A thread brought onto another
+// processor starts with its caches cold, which costs some half a
+// millisecond here, so a small study is spread over the threads its work
+// repays, not over every processor for a few milliseconds each. The run makes them only to solve its rows: the chart's file
 // is made before them, and renamed, and its drawing process forked, after
 // they have ended.
 //
@@ -54,6 +58,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -76,6 +81,9 @@ int default_solve_jobs();
 // The points (that repeat none) per thread of a batch that wakes every
 // worker at once.
 constexpr std::size_t points_to_wake_all = 64;
+
+// The least work that brings one more thread onto a smaller batch.
+constexpr std::chrono::steady_clock::duration thread_grain = std::chrono::milliseconds(3);
 
 // A worker's stack: room enough for any solve, far less than the system's
 // default, so that a run's stacks stay in the C library's cache of them
@@ -148,6 +156,8 @@ class ParallelSolve {
   void work(std::size_t thread);
   // Wakes one sleeping worker, unless none sleeps or one is being woken.
   void wake_one();
+  void wake_for(const Slot& slot, std::size_t next, std::chrono::steady_clock::duration run_time,
+                std::size_t run_points);
   // The slot started first of those with points not yet taken; null: none. Under lock_.
   Slot* slot_with_points();
   Slot& slot_of(const PointBatch& batch);
