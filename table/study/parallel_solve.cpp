@@ -1,6 +1,5 @@
 #include "table/study/parallel_solve.h"
 
-#include <pthread.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -27,29 +26,12 @@ ParallelSolve::ParallelSolve(const PointSolver& solver, int jobs, PointFinish fi
   void* room = ::mmap(nullptr, solve_room_bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (room == MAP_FAILED) return;
   try {
-    starts_.reserve(wanted);
     workers_.reserve(wanted);
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) == 0) {
-      if (pthread_attr_setstacksize(&attributes, solve_stack_bytes) == 0) {
-        for (std::size_t i = 0; i < wanted; ++i) {
-          starts_.push_back(WorkerStart{this, i + 1});
-          pthread_t worker;
-          if (pthread_create(&worker, &attributes, &ParallelSolve::start_worker, &starts_.back()) != 0) break;
-          workers_.push_back(worker);
-        }
-      }
-      pthread_attr_destroy(&attributes);
-    }
+    for (std::size_t i = 0; i < wanted; ++i) workers_.emplace_back([this, i] { work(i + 1); });
+  } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
   }
   ::munmap(room, solve_room_bytes);
-}
-
-void* ParallelSolve::start_worker(void* start) noexcept {
-  const WorkerStart& worker = *static_cast<const WorkerStart*>(start);
-  worker.solve->work(worker.thread);
-  return nullptr;
 }
 
 // A batch still being solved (the run stopped while the workers had one)
@@ -62,7 +44,7 @@ ParallelSolve::~ParallelSolve() {
     is_ending_ = true;
   }
   batch_ready_.notify_all();
-  for (pthread_t worker : workers_) pthread_join(worker, nullptr);
+  for (std::thread& worker : workers_) worker.join();
 }
 
 std::exception_ptr ParallelSolve::solve(PointBatch& batch, const SolveInterrupt& interrupt) {

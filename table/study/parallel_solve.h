@@ -55,8 +55,6 @@
 // SolveInterrupted.
 #pragma once
 
-#include <pthread.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -84,12 +82,6 @@ constexpr std::size_t points_to_wake_all = 64;
 
 // The least work that brings one more thread onto a smaller batch.
 constexpr std::chrono::steady_clock::duration thread_grain = std::chrono::milliseconds(3);
-
-// A worker's stack: room enough for any solve, far less than the system's
-// default, so that a run's stacks stay in the C library's cache of them
-// and a process that runs study after study (a notebook, a benchmark)
-// does not map and unmap them at every run.
-constexpr std::size_t solve_stack_bytes = std::size_t{2} << 20;
 
 // The memory the run keeps besides its workers' stacks.
 constexpr std::size_t solve_room_bytes = std::size_t{32} << 20;
@@ -166,14 +158,7 @@ class ParallelSolve {
   const PointSolver& solver_;
   PointFinish finish_;
   bool sets_repeats_apart_;  // the solver changes each point's solution in order: a repeat needs its own
-  // A worker's start: the object and the worker's thread number.
-  struct WorkerStart {
-    ParallelSolve* solve;
-    std::size_t thread;
-  };
-  static void* start_worker(void* start) noexcept;
-  std::vector<WorkerStart> starts_;  // one per worker started, never moved once it runs
-  std::vector<pthread_t> workers_;
+  std::vector<std::thread> workers_;
   std::mutex lock_;
   std::condition_variable batch_ready_;  // points to solve, or the end
   std::condition_variable batch_done_;   // a slot's workers have all left it
