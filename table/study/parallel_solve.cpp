@@ -16,22 +16,38 @@ int default_solve_jobs() {
 }
 
 ParallelSolve::ParallelSolve(const PointSolver& solver, int jobs, PointFinish finish)
-    : solver_(solver), finish_(std::move(finish)), sets_repeats_apart_(solver.solves_in_order()) {
-  const std::size_t wanted = static_cast<std::size_t>(std::max(jobs, 1) - 1);
-  if (wanted == 0) return;
-  // The room is held, as address space only, while the workers start, so
-  // that their stacks cannot take it. (An anonymous mapping takes no file:
+    : solver_(solver),
+      finish_(std::move(finish)),
+      sets_repeats_apart_(solver.solves_in_order()),
+      capacity_(static_cast<std::size_t>(std::max(jobs, 1) - 1)) {
+  try {
+    workers_.reserve(capacity_);
+  } catch (const std::bad_alloc&) {
+    capacity_ = 0;
+  }
+}
+
+bool ParallelSolve::start_worker() {
+  std::lock_guard<std::mutex> hold(start_lock_);
+  if (is_start_refused_ || workers_.size() >= capacity_) return false;
+  // The room is held, as address space only, while the worker starts, so
+  // that its stack cannot take it. (An anonymous mapping takes no file:
   // its descriptor is -1, which cppcheck 2.10 takes for a fault.)
   // cppcheck-suppress invalidFunctionArg
   void* room = ::mmap(nullptr, solve_room_bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (room == MAP_FAILED) return;
+  if (room == MAP_FAILED) {
+    is_start_refused_ = true;
+    return false;
+  }
   try {
-    workers_.reserve(wanted);
-    for (std::size_t i = 0; i < wanted; ++i) workers_.emplace_back([this, i] { work(i + 1); });
+    const std::size_t thread = workers_.size() + 1;
+    workers_.emplace_back([this, thread] { work(thread); });
+    started_.store(workers_.size(), std::memory_order_relaxed);
   } catch (const std::system_error&) {
-  } catch (const std::bad_alloc&) {
+    is_start_refused_ = true;
   }
   ::munmap(room, solve_room_bytes);
+  return !is_start_refused_;
 }
 
 // A batch still being solved (the run stopped while the workers had one)
@@ -44,6 +60,7 @@ ParallelSolve::~ParallelSolve() {
     is_ending_ = true;
   }
   batch_ready_.notify_all();
+  std::lock_guard<std::mutex> hold(start_lock_);
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -66,16 +83,23 @@ void ParallelSolve::start(PointBatch& batch) {
   // A batch with points enough for every thread wakes them all; a smaller
   // one wakes one worker, and the threads that solve its points wake
   // others, one at a time, while the points left are worth them.
-  if (batch.first_count() >= threads() * points_to_wake_all)
+  if (batch.first_count() >= threads() * points_to_wake_all) {
     batch_ready_.notify_all();
-  else
+    while (start_worker()) {
+    }
+  } else {
     wake_one();
+  }
 }
 
+// A worker asleep is woken; with none asleep, one more is started, while
+// the run may have more.
 void ParallelSolve::wake_one() {
-  if (sleeping_.load(std::memory_order_relaxed) == 0) return;
-  if (is_waking_.exchange(true, std::memory_order_relaxed)) return;
-  batch_ready_.notify_one();
+  if (capacity_ == 0 || is_waking_.exchange(true, std::memory_order_relaxed)) return;
+  if (sleeping_.load(std::memory_order_relaxed) > 0)
+    batch_ready_.notify_one();
+  else if (!start_worker())
+    is_waking_.store(false, std::memory_order_relaxed);
 }
 
 ParallelSolve::Slot& ParallelSolve::slot_of(const PointBatch& batch) {
@@ -110,6 +134,7 @@ ParallelSolve::Slot* ParallelSolve::slot_with_points() {
 // A worker's life: the points of each batch handed over, the older batch's
 // first, until the end.
 void ParallelSolve::work(std::size_t thread) {
+  is_waking_.store(false, std::memory_order_relaxed);
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
     Slot* slot = nullptr;
@@ -195,7 +220,8 @@ void ParallelSolve::wake_for(const Slot& slot, std::size_t next, std::chrono::st
                              std::size_t run_points) {
   const std::size_t end = slot.first_failed.load(std::memory_order_relaxed);
   if (next >= end || run_points == 0) return;
-  const std::size_t awake = workers_.size() - std::min(workers_.size(), sleeping_.load(std::memory_order_relaxed)) + 1;
+  const std::size_t started = started_.load(std::memory_order_relaxed);
+  const std::size_t awake = started - std::min(started, sleeping_.load(std::memory_order_relaxed)) + 1;
   const auto left = run_time / static_cast<std::chrono::steady_clock::rep>(run_points) *
                     static_cast<std::chrono::steady_clock::rep>(end - next);
   if (left >= thread_grain * static_cast<std::chrono::steady_clock::rep>(awake + 1)) wake_one();

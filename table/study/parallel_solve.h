@@ -22,20 +22,22 @@
 // hour by hour, and no two threads ever solve the same point of a batch.
 //
 // With one job no thread is started: the calling thread solves the points
-// one after another. Workers are started once, live as long as the object,
-// and wait for the next batch in between (cheaper than threads started for
-// each batch). A batch with points enough to keep every thread busy wakes
-// them all at once. A smaller one (an hourly series whose repeats leave a
-// few hundred points to solve, many of them already searched) wakes one
+// one after another. Workers are started as the work calls for them, each
+// once, live as long as the object, and wait for the next batch in
+// between (cheaper than threads started for each batch). A batch with
+// points enough to keep every thread busy starts or wakes them all at
+// once. A smaller one (an hourly series whose repeats leave a few hundred
+// points to solve, many of them already searched) wakes or starts one
 // worker, and each thread, once it has solved a run of the batch's points,
-// wakes one more when the points left, at the time the run took a point,
-// would still give every thread, the new one among them, thread_grain of
-// work; one wake is in flight at a time. A thread brought onto another
+// brings in one more when the points left, at the time the run took a
+// point, would still give every thread, the new one among them,
+// thread_grain of work; one is brought in at a time. A thread brought onto another
 // processor starts with its caches cold, which costs some half a
 // millisecond here, so a small study is spread over the threads its work
-// repays, not over every processor for a few milliseconds each. The run makes them only to solve its rows: the chart's file
-// is made before them, and renamed, and its drawing process forked, after
-// they have ended.
+// repays, not over every processor for a few milliseconds each. The run
+// makes them only to solve its rows: the chart's file is made before
+// them, and renamed, and its drawing process forked, after they have
+// ended.
 //
 // A solve that throws does not end the program from a worker: the
 // exception is carried to the calling thread and returned there, for the
@@ -127,8 +129,9 @@ class ParallelSolve {
   void start(PointBatch& batch);
   std::exception_ptr finish(PointBatch& batch, const SolveInterrupt& interrupt = {});
 
-  // The threads that solve, the calling one among them.
-  std::size_t threads() const { return workers_.size() + 1; }
+  // The threads that may solve, the calling one among them: workers are
+  // started as the batches' work calls for them.
+  std::size_t threads() const { return capacity_ + 1; }
 
  private:
   // A batch handed to the threads, from start() until its finish().
@@ -158,7 +161,14 @@ class ParallelSolve {
   const PointSolver& solver_;
   PointFinish finish_;
   bool sets_repeats_apart_;  // the solver changes each point's solution in order: a repeat needs its own
-  std::vector<std::thread> workers_;
+  // Starts one more worker, when the run may have one more and the system
+  // gives it; false otherwise.
+  bool start_worker();
+  std::size_t capacity_;                // workers the run may start
+  std::mutex start_lock_;               // over the workers' start and their end
+  std::vector<std::thread> workers_;    // started, under start_lock_
+  bool is_start_refused_ = false;       // the system refused a worker (under start_lock_): no more are tried
+  std::atomic<std::size_t> started_{0};  // workers started, read without the lock
   std::mutex lock_;
   std::condition_variable batch_ready_;  // points to solve, or the end
   std::condition_variable batch_done_;   // a slot's workers have all left it
