@@ -21,21 +21,7 @@
 namespace corvale {
 namespace {
 
-// A series file written for the test; removed at the end.
-class SeriesFile {
- public:
-  explicit SeriesFile(const std::string& text)
-      : path_(::testing::TempDir() + "corvale_read_ahead_" + std::to_string(::getpid()) + "_" +
-              std::to_string(++count_) + ".csv") {
-    std::ofstream(path_, std::ios::binary) << text;
-  }
-  ~SeriesFile() { std::remove(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  static inline int count_ = 0;
-  std::string path_;
-};
+using test::SeriesFile;
 
 // `rows` rows of a label and two inputs, each a point of its own; the row
 // `faulty_row` (counted from 0; past the end: none) holds `faulty_line`.

@@ -28,26 +28,9 @@ using test::hex;
 
 using test::CsvTable;
 using test::RunResult;
+using test::SeriesFile;
 
 RunResult run(std::vector<std::string_view> args) { return test::run_table_command(std::move(args)); }
-
-// A series file written for the test; removed at the end. Named by the
-// process too: the tests of this file run side by side in processes of
-// their own.
-class SeriesFile {
- public:
-  explicit SeriesFile(const std::string& text)
-      : path_(::testing::TempDir() + "corvale_series_" + std::to_string(::getpid()) + "_" + std::to_string(++count_) +
-              ".csv") {
-    std::ofstream(path_, std::ios::binary) << text;
-  }
-  ~SeriesFile() { std::remove(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  static inline int count_ = 0;
-  std::string path_;
-};
 
 using Csv = CsvTable;
 

@@ -1,10 +1,14 @@
 // The corvale-table command run in-process for the table tests: its exit
-// status and output, and CSV output read back as named fields.
+// status and output, and CSV output read back as named fields; and the
+// series files the runs read.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -19,6 +23,23 @@ struct RunResult {
   int status;
   std::string out;
   std::string err;
+};
+
+// A series file written for a test; removed at the end. Named by the
+// process too: the tests run side by side, each in a process of its own.
+class SeriesFile {
+ public:
+  explicit SeriesFile(const std::string& text)
+      : path_(::testing::TempDir() + "corvale_series_" + std::to_string(::getpid()) + "_" + std::to_string(++count_) +
+              ".csv") {
+    std::ofstream(path_, std::ios::binary) << text;
+  }
+  ~SeriesFile() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  static inline int count_ = 0;
+  std::string path_;
 };
 
 inline RunResult run_table_command(std::vector<std::string_view> args) {
