@@ -41,8 +41,7 @@ void PointBatch::clear() {
   targets_.clear();
   labels_.clear();
   repeats_.clear();
-  if (first_count_ > 0) std::fill(first_table_.begin(), first_table_.end(), 0u);
-  first_count_ = 0;
+  std::fill(first_table_.begin(), first_table_.end(), 0u);
   firsts_ = 0;
 }
 
@@ -70,7 +69,7 @@ void PointBatch::add(const StudyPoint& point) {
   const std::size_t at = repeats_.size();
   repeats_.push_back(Repeat{point_hash(point), at, no_repeat, at, false});
   Repeat& added = repeats_.back();
-  if (first_count_ >= batch_points) {
+  if (firsts_ >= batch_points) {
     ++firsts_;
     return;
   }
@@ -79,7 +78,6 @@ void PointBatch::add(const StudyPoint& point) {
     const std::uint32_t held = first_table_[slot];
     if (held == 0) {
       first_table_[slot] = static_cast<std::uint32_t>(at + 1);
-      ++first_count_;
       ++firsts_;
       return;
     }
@@ -113,7 +111,6 @@ void PointBatch::swap_points(PointBatch& other) {
   labels_.swap(other.labels_);
   repeats_.swap(other.repeats_);
   first_table_.swap(other.first_table_);
-  std::swap(first_count_, other.first_count_);
   std::swap(firsts_, other.firsts_);
 }
 
@@ -123,8 +120,12 @@ void PointBatch::cut(std::size_t count) {
   if (count >= places_.size()) return;
   places_.resize(count);
   repeats_.resize(count);
-  for (Repeat& repeat : repeats_)
+  firsts_ = 0;
+  for (std::size_t at = 0; at < count; ++at) {
+    Repeat& repeat = repeats_[at];
     if (repeat.next != no_repeat && repeat.next >= count) repeat.next = no_repeat;
+    if (repeat.first == at) ++firsts_;
+  }
 }
 
 StudyPoint PointBatch::point(std::size_t at) const {

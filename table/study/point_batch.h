@@ -103,9 +103,10 @@ class PointBatch {
   bool is_same_point(std::size_t a, std::size_t b) const;
 
   std::vector<Repeat> repeats_;            // one per point
-  std::vector<std::uint32_t> first_table_;  // the first points by their hash: place + 1, 0 for none
-  std::size_t first_count_ = 0;             // first points in first_table_
-  std::size_t firsts_ = 0;                  // points that repeat none
+  // The first points by their hash: place + 1, 0 for none; it holds the
+  // first batch_points of them.
+  std::vector<std::uint32_t> first_table_;
+  std::size_t firsts_ = 0;  // points that repeat none
   std::vector<SolvedPoint> solved_;   // one per point; kept beyond size() for the next points
   std::vector<std::string> row_bytes_;  // one per point, as solved_
 };
